@@ -1,0 +1,133 @@
+#include "core/records.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace brovana {
+
+Json record(const Json& value)
+{
+    return value.is_object() ? value : Json::object();
+}
+
+Json records(const Json& value)
+{
+    Json list = Json::array();
+    if (!value.is_array())
+        return list;
+    for (const auto& element : value)
+        if (element.is_object())
+            list.push_back(element);
+    return list;
+}
+
+std::string label(const Json& value)
+{
+    if (value.is_null())
+        return {};
+    if (value.is_string())
+        return value.get_ref<const std::string&>();
+    return value.dump();
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view s)
+{
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+        s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+        s.remove_suffix(1);
+    return s;
+}
+
+template <typename T> std::optional<T> parseWhole(std::string_view s)
+{
+    if (!s.empty() && s.front() == '+')
+        s.remove_prefix(1);
+    T parsed{};
+    const auto* end = s.data() + s.size();
+    auto [ptr, ec] = std::from_chars(s.data(), end, parsed);
+    if (s.empty() || ec != std::errc() || ptr != end)
+        return std::nullopt;
+    return parsed;
+}
+
+} // namespace
+
+double number(const Json& value)
+{
+    if (value.is_number())
+        return value.get<double>();
+    const std::string textForm = label(value);
+    const std::string_view s = trimmed(textForm);
+    if (auto whole = parseWhole<long long>(s))
+        return static_cast<double>(*whole);
+    if (auto real = parseWhole<double>(s))
+        return *real;
+    return 0;
+}
+
+std::string humanize(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out += (c == '-' || c == '_') ? ' ' : c;
+        if (std::islower(static_cast<unsigned char>(c)) && i + 1 < text.size() &&
+            std::isupper(static_cast<unsigned char>(text[i + 1]))) {
+            out += ' ';
+            out += text[++i];
+        }
+    }
+    return out;
+}
+
+Json atPath(const Json& value, std::string_view path)
+{
+    const Json* current = &value;
+    size_t start = 0;
+    while (true) {
+        const size_t dot = path.find('.', start);
+        const std::string segment(path.substr(start, dot == std::string_view::npos
+                                                         ? std::string_view::npos
+                                                         : dot - start));
+        if (!current->is_object())
+            return nullptr;
+        auto it = current->find(segment);
+        if (it == current->end())
+            return nullptr;
+        current = &*it;
+        if (dot == std::string_view::npos)
+            return *current;
+        start = dot + 1;
+    }
+}
+
+Json field(std::string key, std::string label, std::string type, bool required,
+           std::optional<Json> options, std::optional<std::string> collection,
+           std::optional<double> min)
+{
+    Json f = {{"key", std::move(key)},
+              {"label", std::move(label)},
+              {"type", std::move(type)},
+              {"required", required}};
+    if (options)
+        f["options"] = std::move(*options);
+    if (collection)
+        f["collection"] = std::move(*collection);
+    if (min)
+        f["min"] = *min;
+    return f;
+}
+
+std::string text(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return {};
+    auto it = object.find(std::string(key));
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+} // namespace brovana

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "platform/secure_storage.h"
+
+#include <QString>
+
+namespace brovana {
+
+// Secrets in one JSON file readable by its owner only (mode 0600), rewritten atomically.
+// Used where no Secret Service answers, and by brovanactl --data-dir.
+class FileSecureStorage final : public SecureStorage {
+public:
+    explicit FileSecureStorage(QString filePath);
+
+    std::optional<std::string> read(std::string_view name) override;
+    void write(std::string_view name, std::string_view value) override;
+    void remove(std::string_view name) override;
+
+    const QString& filePath() const { return m_filePath; }
+
+private:
+    QString m_filePath;
+};
+
+} // namespace brovana

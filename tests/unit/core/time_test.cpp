@@ -1,0 +1,52 @@
+#include "core/time.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+using namespace brovana;
+using namespace std::chrono;
+
+TEST(Time, IsoFormsWithMillisAndOptionalMicros)
+{
+    const Instant at = fromEpochMillis(1'740'817'800'123);
+    EXPECT_EQ(isoUtcMillis(at), "2025-03-01T08:30:00.123Z");
+    EXPECT_EQ(isoUtcMicros(at), "2025-03-01T08:30:00.123Z");
+    EXPECT_EQ(isoUtcMicros(at + microseconds{456}), "2025-03-01T08:30:00.123456Z");
+    EXPECT_EQ(isoUtcMillis(at + microseconds{456}), "2025-03-01T08:30:00.123Z");
+}
+
+TEST(Time, ParsesTheAcceptedIsoForms)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"2025-03-01T08:30Z", "2025-03-01T08:30:00.000Z"},
+        {"2025-03-01 08:30:15Z", "2025-03-01T08:30:15.000Z"},
+        {"2025-03-01T08:30:15.5Z", "2025-03-01T08:30:15.500Z"},
+        {"2025-03-01T08:30:15.123456Z", "2025-03-01T08:30:15.123Z"},
+        {"2025-03-01T10:30+02:00", "2025-03-01T08:30:00.000Z"},
+        {"2025-03-01T03:00-0530", "2025-03-01T08:30:00.000Z"},
+    };
+    for (const auto& [text, expected] : cases) {
+        auto parsed = parseIsoDateTime(text);
+        ASSERT_TRUE(parsed) << text;
+        EXPECT_EQ(isoUtcMillis(*parsed), expected) << text;
+    }
+    for (const char* bad : {"", "2025-3-1", "2025-13-01", "2025-02-30", "yesterday",
+                            "2025-03-01T25:00", "2025-03-01T08"})
+        EXPECT_FALSE(parseIsoDateTime(bad)) << bad;
+}
+
+TEST(Time, TextWithoutZoneIsLocalTime)
+{
+    const char* previous = getenv("TZ");
+    const std::string saved = previous ? previous : "";
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    auto dateOnly = parseIsoDateTime("2025-03-01");
+    auto withTime = parseIsoDateTime("2025-03-01 14:00");
+    previous ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
+    ASSERT_TRUE(dateOnly && withTime);
+    EXPECT_EQ(isoUtcMillis(*dateOnly), "2025-02-28T18:30:00.000Z");
+    EXPECT_EQ(isoUtcMillis(*withTime), "2025-03-01T08:30:00.000Z");
+}

@@ -1,0 +1,66 @@
+#include "platform/file_secure_storage.h"
+#include "platform/secure_random.h"
+#include "platform/settings_preference_store.h"
+#include "support/fake_platform.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace brovana;
+
+TEST(FileSecureStorage, KeepsEntriesInAnOwnerOnlyFile)
+{
+    test::TempUserFolders folders;
+    const QString path = folders.applicationSupport() + "/secure-storage.json";
+    {
+        FileSecureStorage storage(path);
+        EXPECT_FALSE(storage.read("tovik-session"));
+        storage.write("tovik-session", "abc");
+        storage.write("other", "x");
+        storage.remove("other");
+        storage.remove("never-written");
+    }
+    FileSecureStorage reopened(path);
+    EXPECT_EQ(reopened.read("tovik-session"), "abc");
+    EXPECT_FALSE(reopened.read("other"));
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0) << "group or others may read it";
+    EXPECT_EQ(QFileInfo(path).permissions() &
+                  (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+}
+
+TEST(FileSecureStorage, CorruptFileReadsAsEmptyAndIsReplacedOnWrite)
+{
+    test::TempUserFolders folders;
+    const QString path = folders.applicationSupport() + "/secure-storage.json";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{not json");
+    file.close();
+    FileSecureStorage storage(path);
+    EXPECT_FALSE(storage.read("a"));
+    storage.write("a", "1");
+    EXPECT_EQ(storage.read("a"), "1");
+}
+
+TEST(SettingsPreferenceStore, RoundTripsThroughAnIniFile)
+{
+    test::TempUserFolders folders;
+    const QString path = folders.root() + "/config/brovana.ini";
+    SettingsPreferenceStore(path).setString("tovik-api-server", "https://a.example");
+    SettingsPreferenceStore store(path);
+    EXPECT_EQ(store.string("tovik-api-server"), "https://a.example");
+    store.remove("tovik-api-server");
+    EXPECT_FALSE(store.string("tovik-api-server"));
+}
+
+TEST(SecureRandom, HexIsLowerCaseAndTwoDigitsPerByte)
+{
+    OpenSslRandom random;
+    const std::string key = random.hex(id_sizes::idempotencyKey);
+    EXPECT_EQ(key.size(), 48u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(key, random.hex(id_sizes::idempotencyKey));
+    test::SequenceRandom sequence;
+    EXPECT_EQ(sequence.hex(3), "000102");
+}
