@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/json.h"
+#include "platform/clock.h"
+#include "platform/secure_storage.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brovana {
+
+// Named texts in the platform's secure storage; failures throw SecureStorageError.
+class SecureOfflineCacheStorage {
+public:
+    explicit SecureOfflineCacheStorage(SecureStorage& storage);
+    std::optional<std::string> read(std::string_view name);
+    void write(std::string_view name, std::string_view value);
+    void remove(std::string_view name);
+
+private:
+    SecureStorage& m_storage;
+};
+
+// The last signed-in session and, per server, user and outlet, the last workspace envelope
+// loaded online, so that the account and a read-only copy can be opened without the server.
+// Storage failures reach the caller; undecodable entries count as absent.
+class OfflineWorkspaceCache {
+public:
+    OfflineWorkspaceCache(SecureOfflineCacheStorage storage, const Clock& clock);
+
+    // Saves the session when token is not empty and the session is eligible; else forgets it.
+    void rememberSession(const std::string& server, const std::optional<std::string>& token,
+                         const Json& session);
+    // The saved session when it belongs to this server and token and is still eligible.
+    std::optional<Json> session(const std::string& server, const std::optional<std::string>& token);
+    // Deletes the saved session and stops serving workspaces until a session is remembered.
+    void forgetSession();
+
+    // Saves the envelope when the outlet is allowed for the session and the envelope is the
+    // session user's, for this outlet, with an integer revision.
+    void rememberWorkspace(const std::string& server, const Json& session,
+                           std::string_view outletId, const Json& envelope);
+    // The saved envelope with "offlineSavedAt" added, when it may still be served to this
+    // session user with the same role, activity and permissions.
+    std::optional<Json> workspace(const std::string& server, const Json& session,
+                                  std::string_view outletId);
+
+    static std::string workspaceEntryName(std::string_view server, std::string_view userId,
+                                          std::string_view outletId);
+
+private:
+    SecureOfflineCacheStorage m_storage;
+    const Clock& m_clock;
+    bool m_forgotten = false;
+};
+
+namespace secure_keys {
+inline constexpr std::string_view sessionCookie = "tovik-session";
+inline constexpr std::string_view offlineSession = "selvaro-native-offline-session-v1";
+inline constexpr std::string_view offlineWorkspacePrefix = "selvaro-native-workspace-v1-";
+} // namespace secure_keys
+
+} // namespace brovana
