@@ -1,0 +1,130 @@
+#include "api/offline_workspace_cache.h"
+
+#include "api/offline_access.h"
+#include "core/records.h"
+
+#include <QByteArray>
+
+namespace brovana {
+namespace {
+
+// The stored JSON object, or null when the entry is missing or is not a JSON object.
+Json readObject(SecureOfflineCacheStorage& storage, std::string_view name) {
+    const std::optional<std::string> stored = storage.read(name);
+    if (!stored) {
+        return nullptr;
+    }
+    Json value = Json::parse(*stored, nullptr, false);
+    return value.is_object() ? value : Json(nullptr);
+}
+
+bool hasToken(const std::optional<std::string>& token) {
+    return token && !token->empty();
+}
+
+// The envelope belongs to this user and outlet and carries an integer revision.
+bool isEnvelopeOf(const Json& envelope, const Json& userId, std::string_view outletId) {
+    const Json envelopeUser = atPath(envelope, "user");
+    const Json envelopeOutlet = atPath(envelope, "outletId");
+    return atPath(envelope, "db").is_object() && isInteger(atPath(envelope, "db.revision")) &&
+           envelopeOutlet.is_string() && envelopeOutlet.get_ref<const std::string&>() == outletId &&
+           envelopeUser.is_object() && atPath(envelopeUser, "id") == userId;
+}
+
+} // namespace
+
+SecureOfflineCacheStorage::SecureOfflineCacheStorage(SecureStorage& storage)
+    : m_storage(storage) {}
+
+std::optional<std::string> SecureOfflineCacheStorage::read(std::string_view name) {
+    return m_storage.read(name);
+}
+
+void SecureOfflineCacheStorage::write(std::string_view name, std::string_view value) {
+    m_storage.write(name, value);
+}
+
+void SecureOfflineCacheStorage::remove(std::string_view name) {
+    m_storage.remove(name);
+}
+
+OfflineWorkspaceCache::OfflineWorkspaceCache(SecureOfflineCacheStorage storage, const Clock& clock)
+    : m_storage(storage)
+    , m_clock(clock) {}
+
+void OfflineWorkspaceCache::rememberSession(const std::string& server,
+                                            const std::optional<std::string>& token,
+                                            const Json& session) {
+    if (!hasToken(token) || !isSessionEligible(session, m_clock.now())) {
+        forgetSession();
+        return;
+    }
+    const Json entry{{"origin", server}, {"token", *token}, {"session", session}};
+    m_storage.write(secure_keys::offlineSession, entry.dump());
+    m_forgotten = false;
+}
+
+std::optional<Json> OfflineWorkspaceCache::session(const std::string& server,
+                                                   const std::optional<std::string>& token) {
+    if (!hasToken(token)) {
+        return std::nullopt;
+    }
+    const Json entry = readObject(m_storage, secure_keys::offlineSession);
+    if (!entry.is_object() || atPath(entry, "origin") != server ||
+        atPath(entry, "token") != *token) {
+        return std::nullopt;
+    }
+    Json saved = atPath(entry, "session");
+    if (!isSessionEligible(saved, m_clock.now())) {
+        return std::nullopt;
+    }
+    return saved;
+}
+
+void OfflineWorkspaceCache::forgetSession() {
+    m_forgotten = true;
+    m_storage.remove(secure_keys::offlineSession);
+}
+
+void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const Json& session,
+                                              std::string_view outletId, const Json& envelope) {
+    const Json userId = atPath(session, "user.id");
+    if (!isOutletAllowed(session, outletId, m_clock.now()) ||
+        !isEnvelopeOf(envelope, userId, outletId)) {
+        return;
+    }
+    const Json entry{{"savedAt", isoUtcMillis(m_clock.now())},
+                     {"response", envelope},
+                     {"access", accessFingerprint(atPath(session, "user"))}};
+    m_storage.write(workspaceEntryName(server, userId.get_ref<const std::string&>(), outletId),
+                    entry.dump());
+}
+
+std::optional<Json> OfflineWorkspaceCache::workspace(const std::string& server, const Json& session,
+                                                     std::string_view outletId) {
+    if (m_forgotten || !isOutletAllowed(session, outletId, m_clock.now())) {
+        return std::nullopt;
+    }
+    const Json userId = atPath(session, "user.id");
+    const Json entry = readObject(
+        m_storage, workspaceEntryName(server, userId.get_ref<const std::string&>(), outletId));
+    Json envelope = atPath(entry, "response");
+    if (!envelope.is_object() ||
+        atPath(entry, "access") != accessFingerprint(atPath(session, "user")) ||
+        !isEnvelopeOf(envelope, userId, outletId)) {
+        return std::nullopt;
+    }
+    envelope["offlineSavedAt"] = atPath(entry, "savedAt");
+    return envelope;
+}
+
+std::string OfflineWorkspaceCache::workspaceEntryName(std::string_view server,
+                                                      std::string_view userId,
+                                                      std::string_view outletId) {
+    const std::string key = Json::array({server, userId, outletId}).dump();
+    const QByteArray encoded =
+        QByteArray::fromStdString(key).toBase64(QByteArray::Base64UrlEncoding);
+    return std::string(secure_keys::offlineWorkspacePrefix) + encoded.toStdString();
+}
+
+} // namespace brovana
