@@ -1,0 +1,72 @@
+#include "ui/bottom_sheet.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace brovana::ui {
+
+BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
+    : QWidget(over->window())
+    , m_maxWidth(maxWidth)
+    , m_heightFraction(heightFraction)
+    , m_panel(new QFrame(this))
+    , m_content(new QVBoxLayout(m_panel)) {
+    m_panel->setProperty("surface", QStringLiteral("sheet"));
+    m_content->setContentsMargins(20, 14, 20, 16);
+    m_content->setSpacing(8);
+    setFocusPolicy(Qt::StrongFocus);
+    parentWidget()->installEventFilter(this);
+}
+
+void BottomSheet::open() {
+    place();
+    show();
+    raise();
+    setFocus();
+}
+
+void BottomSheet::dismiss() {
+    if (m_dismissed)
+        return;
+    m_dismissed = true;
+    hide();
+    emit dismissed();
+    deleteLater();
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    return QWidget::eventFilter(watched, event);
+}
+
+void BottomSheet::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(20, 16, 14, 96));
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* event) {
+    if (!m_panel->geometry().contains(event->position().toPoint()))
+        dismiss();
+}
+
+void BottomSheet::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        dismiss();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void BottomSheet::place() {
+    const QRect area = parentWidget()->rect();
+    setGeometry(area);
+    const int width = std::min(m_maxWidth, area.width());
+    const int wanted = m_panel->sizeHint().height();
+    const int height = std::min(wanted, static_cast<int>(area.height() * m_heightFraction));
+    m_panel->setGeometry((area.width() - width) / 2, area.height() - height, width, height);
+}
+
+} // namespace brovana::ui

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+class QFrame;
+class QVBoxLayout;
+
+namespace brovana::ui {
+
+// A sheet that rises from the bottom edge of a window over a dimmed backdrop: at most
+// maxWidth wide and heightFraction of the window high. A click on the backdrop or Escape
+// closes it. It deletes itself once closed.
+class BottomSheet : public QWidget {
+    Q_OBJECT
+public:
+    explicit BottomSheet(QWidget* over, int maxWidth = 560, double heightFraction = 0.88);
+
+    QVBoxLayout* content() const { return m_content; }
+    QFrame* panel() const { return m_panel; }
+    void open();
+    void dismiss();
+
+signals:
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void place();
+
+    int m_maxWidth;
+    double m_heightFraction;
+    QFrame* m_panel;
+    QVBoxLayout* m_content;
+    bool m_dismissed = false;
+};
+
+} // namespace brovana::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <string_view>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QWidget;
+
+namespace brovana::ui {
+
+// Small constructors for the themed controls; every control a person or a test acts on gets an
+// object name.
+
+// variant: "filled", "tonal", "outlined" or "text".
+QPushButton* button(const QString& text, const char* variant, const QString& objectName,
+                    QWidget* parent = nullptr);
+// An icon-only button whose tooltip and accessible name are the given text.
+QToolButton* iconButton(std::string_view iconName, const QString& tooltip,
+                        const QString& objectName, QWidget* parent = nullptr);
+// textStyle: "display", "headline", "title", "body-muted", "caption", "overline", "error", "badge".
+QLabel* label(const QString& text, const char* textStyle = nullptr, QWidget* parent = nullptr);
+// A fixed-size picture of an icon in a colour of the theme.
+QLabel* iconLabel(std::string_view iconName, int size, const QColor& color,
+                  QWidget* parent = nullptr);
+// Repolishes a widget after one of its style properties changed.
+void restyle(QWidget* widget);
+
+} // namespace brovana::ui

@@ -1,0 +1,25 @@
+#include "ui/empty_state.h"
+
+#include "ui/controls.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace brovana::ui {
+
+EmptyState::EmptyState(const QString& heading, const QString& text, QWidget* parent)
+    : Card(parent, 32) {
+    setObjectName(QStringLiteral("empty-state"));
+    auto* picture = iconLabel("inbox", 44, ColorScheme::brovana().outline);
+    auto* title = label(heading, "title");
+    auto* body = label(text, "body-muted");
+    title->setObjectName(QStringLiteral("empty-state-heading"));
+    body->setWordWrap(true);
+    for (QLabel* l : {picture, title, body}) {
+        l->setAlignment(Qt::AlignCenter);
+        this->body()->addWidget(l, 0, Qt::AlignHCenter);
+    }
+}
+
+} // namespace brovana::ui

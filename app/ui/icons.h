@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <string_view>
+
+namespace brovana::ui {
+
+// Line icons drawn from small SVG shapes in one colour. Unknown names give the "grid" icon.
+// Names: menu, refresh, logout, search, mail, lock, eye, eye-off, arrow-forward, arrow-back,
+// cloud, cloud-off, cloud-done, sync, error, inbox, chevron-right, chevron-left, chevron-down,
+// more, close, restaurant, gear, shop, wallet, task, people, person, bag, shield, grid,
+// dashboard, receipt, kitchen, table, support, plus, download, clock, info, open, check.
+QIcon icon(std::string_view name, QColor color);
+
+// True when the name has a drawing of its own.
+bool hasIcon(std::string_view name);
+
+} // namespace brovana::ui

@@ -1,0 +1,38 @@
+#include "ui/metric_card.h"
+
+#include "ui/controls.h"
+#include "ui/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace brovana::ui {
+
+MetricCard::MetricCard(const QString& caption, const QString& value, const QString& note,
+                       std::string_view iconName, QWidget* parent)
+    : Card(parent)
+    , m_value(label(value, "headline")) {
+    auto* top = new QHBoxLayout;
+    top->addWidget(label(caption, "body-muted"), 1);
+    auto* tile = new QFrame;
+    tile->setProperty("surface", QStringLiteral("tile"));
+    auto* tileLayout = new QHBoxLayout(tile);
+    tileLayout->setContentsMargins(6, 6, 6, 6);
+    tileLayout->addWidget(iconLabel(iconName, 18, ColorScheme::brovana().onPrimaryContainer));
+    top->addWidget(tile);
+    body()->addLayout(top);
+    body()->addWidget(m_value);
+    if (!note.isEmpty())
+        body()->addWidget(label(note, "caption"));
+}
+
+void MetricCard::setValue(const QString& value) {
+    m_value->setText(value);
+}
+
+QString MetricCard::value() const {
+    return m_value->text();
+}
+
+} // namespace brovana::ui
