@@ -1,0 +1,78 @@
+#include "core/csv.h"
+
+#include "core/records.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
+
+namespace brovana {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> secretKeys{"password", "passwordHash", "apiKey",
+                                                     "secret"};
+constexpr std::string_view formulaStarts = "=+@-\t\r";
+
+bool isSecretKey(std::string_view key) {
+    return std::find(secretKeys.begin(), secretKeys.end(), key) != secretKeys.end();
+}
+
+std::vector<std::string> columnsOf(const Json& list) {
+    std::vector<std::string> columns;
+    for (const auto& item : list) {
+        if (!item.is_object())
+            continue;
+        for (const auto& [key, value] : item.items()) {
+            if (!isSecretKey(key) &&
+                std::find(columns.begin(), columns.end(), key) == columns.end())
+                columns.push_back(key);
+        }
+    }
+    return columns;
+}
+
+} // namespace
+
+std::string exportCell(const Json& value) {
+    std::string textForm = label(value);
+    if (!value.is_number() && !textForm.empty() &&
+        formulaStarts.find(textForm.front()) != std::string_view::npos)
+        textForm.insert(textForm.begin(), '\'');
+    std::string cell;
+    cell.reserve(textForm.size() + 2);
+    cell += '"';
+    for (const char c : textForm) {
+        if (c == '"')
+            cell += '"';
+        cell += c;
+    }
+    cell += '"';
+    return cell;
+}
+
+std::string exportCsv(const Json& list) {
+    if (!list.is_array() || list.empty())
+        return {};
+    const std::vector<std::string> columns = columnsOf(list);
+    std::string out;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        out += exportCell(columns[i]);
+    }
+    for (const auto& item : list) {
+        const Json row = record(item);
+        out += "\r\n";
+        for (size_t i = 0; i < columns.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            const auto found = row.find(columns[i]);
+            out += exportCell(found != row.end() ? *found : Json());
+        }
+    }
+    return out;
+}
+
+} // namespace brovana

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brovana::reports {
+
+// Builds a report row with its columns in the order they are added.
+class Row {
+public:
+    Row& add(std::string_view column, Json value);
+    Json take() { return std::move(m_row); }
+
+private:
+    Json m_row = Json::object();
+};
+
+struct Group {
+    std::string key;
+    std::vector<double> values;
+};
+
+// Groups rows by a text key: each group holds one value per metric, rounded after every
+// addition. Groups keep the order of first appearance until sorted.
+class Grouping {
+public:
+    explicit Grouping(std::vector<std::string_view> metrics);
+
+    // An empty key counts as "Unspecified". One value per metric, in metric order.
+    void add(std::string key, std::initializer_list<double> values);
+    // Adds a group with every metric at 0 without looking for an existing one.
+    void addEmpty(std::string key);
+
+    void sortByKey();
+    // Stable: groups with equal values keep their order.
+    void sortByFirstMetric(bool descending);
+
+    const std::vector<Group>& groups() const { return m_groups; }
+    // "Group" followed by the metrics, one row per group.
+    Json rows() const;
+    Row row(const Group& group) const;
+
+private:
+    std::vector<std::string_view> m_metrics;
+    std::vector<Group> m_groups;
+    std::unordered_map<std::string, size_t> m_positions;
+};
+
+} // namespace brovana::reports

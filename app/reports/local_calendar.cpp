@@ -1,0 +1,94 @@
+#include "reports/local_calendar.h"
+
+#include "core/records.h"
+#include "reports/report_rules.h"
+
+#include <array>
+#include <ctime>
+#include <string_view>
+
+namespace brovana::reports {
+
+using namespace std::chrono;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> dateKeys{"createdAt", "at", "date", "openedAt"};
+
+long offsetAt(std::int64_t utcSeconds) {
+    const std::time_t at = static_cast<std::time_t>(utcSeconds);
+    std::tm parts{};
+    localtime_r(&at, &parts);
+    return parts.tm_gmtoff;
+}
+
+std::int64_t floorDiv(std::int64_t value, std::int64_t divisor) {
+    const std::int64_t quotient = value / divisor;
+    return (value % divisor != 0 && (value < 0) != (divisor < 0)) ? quotient - 1 : quotient;
+}
+
+bool isDateOnly(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    for (const size_t i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    return true;
+}
+
+} // namespace
+
+LocalCalendar::LocalCalendar() {
+    tzset();
+}
+
+std::int64_t LocalCalendar::localSeconds(std::int64_t utcSeconds) {
+    const std::int64_t hour = floorDiv(utcSeconds, 3600);
+    auto cached = m_hourOffsets.find(hour);
+    if (cached == m_hourOffsets.end()) {
+        // An hour whose two ends share an offset has no transition inside it.
+        const long start = offsetAt(hour * 3600);
+        const long end = offsetAt(hour * 3600 + 3599);
+        cached =
+            m_hourOffsets.emplace(hour, start == end ? std::optional<long>(start) : std::nullopt)
+                .first;
+    }
+    return utcSeconds + (cached->second ? *cached->second : offsetAt(utcSeconds));
+}
+
+std::string LocalCalendar::dayOf(Instant at) {
+    const std::int64_t utcSeconds = floor<seconds>(at).time_since_epoch().count();
+    const sys_days localDay{days{floorDiv(localSeconds(utcSeconds), 86400)}};
+    return dateText(year_month_day{localDay});
+}
+
+std::string LocalCalendar::dayKeyOfText(const std::string& text) {
+    // A plain date is its own local day (and an invalid one keeps its text either way).
+    if (isDateOnly(text))
+        return text;
+    const auto instant = parseInstant(text);
+    return instant ? dayOf(*instant) : text;
+}
+
+std::string LocalCalendar::dayKey(const Json& recordOrText) {
+    if (!recordOrText.is_object())
+        return dayKeyOfText(label(recordOrText));
+    for (const auto key : dateKeys) {
+        const Json& value = member(recordOrText, key);
+        if (!value.is_null())
+            return dayKeyOfText(label(value));
+    }
+    return label(recordOrText);
+}
+
+std::optional<int> LocalCalendar::localHour(const Json& dateTime) {
+    const auto instant = parseInstant(label(dateTime));
+    if (!instant)
+        return std::nullopt;
+    const std::int64_t utcSeconds = floor<seconds>(*instant).time_since_epoch().count();
+    const std::int64_t secondOfDay =
+        localSeconds(utcSeconds) - floorDiv(localSeconds(utcSeconds), 86400) * 86400;
+    return static_cast<int>(secondOfDay / 3600);
+}
+
+} // namespace brovana::reports

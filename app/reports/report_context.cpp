@@ -1,0 +1,112 @@
+#include "reports/report_context.h"
+
+#include "core/records.h"
+#include "reports/report_rules.h"
+
+namespace brovana::reports {
+
+ReportContext::ReportContext(const Json& collections,
+                             std::optional<std::chrono::year_month_day> from,
+                             std::optional<std::chrono::year_month_day> until, Instant now)
+    : m_collections(collections)
+    , m_from(from ? std::optional<std::string>(dateText(*from)) : std::nullopt)
+    , m_until(until ? std::optional<std::string>(dateText(*until)) : std::nullopt)
+    , m_now(now) {}
+
+std::vector<const Json*> ReportContext::list(std::string_view collection) const {
+    std::vector<const Json*> entries;
+    const Json& value = member(m_collections, collection);
+    if (!value.is_array())
+        return entries;
+    entries.reserve(value.size());
+    for (const auto& entry : value)
+        if (entry.is_object())
+            entries.push_back(&entry);
+    return entries;
+}
+
+const Json& ReportContext::settings() const {
+    return member(m_collections, "settings");
+}
+
+std::string ReportContext::dayKey(const Json& recordOrText) {
+    return m_calendar.dayKey(recordOrText);
+}
+
+std::optional<int> ReportContext::localHour(const Json& dateTime) {
+    return m_calendar.localHour(dateTime);
+}
+
+std::string ReportContext::today() {
+    return m_calendar.dayOf(m_now);
+}
+
+bool ReportContext::within(const std::string& day) const {
+    return (!m_from || day >= *m_from) && (!m_until || day <= *m_until);
+}
+
+bool ReportContext::afterUntil(const std::string& day) const {
+    return m_until && day > *m_until;
+}
+
+std::vector<DatedRecord> ReportContext::inRange(std::string_view collection) {
+    std::vector<DatedRecord> kept;
+    for (const Json* entry : list(collection)) {
+        std::string day = dayKey(*entry);
+        if (within(day))
+            kept.push_back({entry, std::move(day)});
+    }
+    return kept;
+}
+
+const std::vector<DatedRecord>& ReportContext::ordersInRange() {
+    if (!m_ordersInRange)
+        m_ordersInRange = inRange("orders");
+    return *m_ordersInRange;
+}
+
+const std::vector<DatedRecord>& ReportContext::validOrders() {
+    if (!m_validOrders) {
+        m_validOrders.emplace();
+        for (const auto& order : ordersInRange()) {
+            const std::string status = labelAt(*order.record, "status");
+            if (status != "Cancelled" && status != "Voided")
+                m_validOrders->push_back(order);
+        }
+    }
+    return *m_validOrders;
+}
+
+const std::vector<DatedRecord>& ReportContext::paymentsInRange() {
+    if (!m_paymentsInRange)
+        m_paymentsInRange = inRange("payments");
+    return *m_paymentsInRange;
+}
+
+const std::unordered_map<std::string, const Json*>&
+ReportContext::index(std::string_view collection) {
+    auto found = m_indexes.find(collection);
+    if (found != m_indexes.end())
+        return found->second;
+    std::unordered_map<std::string, const Json*> byKey;
+    for (const Json* entry : list(collection))
+        if (auto key = idKey(member(*entry, "id")))
+            byKey.try_emplace(std::move(*key), entry);
+    return m_indexes.emplace(std::string(collection), std::move(byKey)).first->second;
+}
+
+const Json* ReportContext::byId(std::string_view collection, const Json& id) {
+    const auto key = idKey(id);
+    if (!key)
+        return nullptr;
+    const auto& byKey = index(collection);
+    const auto found = byKey.find(*key);
+    return found == byKey.end() ? nullptr : found->second;
+}
+
+std::string ReportContext::name(std::string_view collection, const Json& id) {
+    const Json* found = byId(collection, id);
+    return found && present(*found, "name") ? labelAt(*found, "name") : label(id);
+}
+
+} // namespace brovana::reports

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/time.h"
+#include "reports/local_calendar.h"
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace brovana::reports {
+
+// A record with its local day key.
+struct DatedRecord {
+    const Json* record;
+    std::string day;
+};
+
+// What one report call shares: the collections, read leniently, the date range, and the
+// derived sets (orders in range, valid orders, payments in range), each built once on first use.
+class ReportContext {
+public:
+    ReportContext(const Json& collections, std::optional<std::chrono::year_month_day> from,
+                  std::optional<std::chrono::year_month_day> until, Instant now);
+
+    // The record entries of a collection (a missing or non-list collection is empty).
+    std::vector<const Json*> list(std::string_view collection) const;
+    const Json& settings() const;
+
+    std::string dayKey(const Json& recordOrText);
+    std::optional<int> localHour(const Json& dateTime);
+    std::string today();
+    // The range test on a day key: inclusive whole local days, compared as texts.
+    bool within(const std::string& day) const;
+    // True when Until is set and the day key is after it.
+    bool afterUntil(const std::string& day) const;
+
+    // The records of a collection that pass the range test, with their day keys.
+    std::vector<DatedRecord> inRange(std::string_view collection);
+    const std::vector<DatedRecord>& ordersInRange();
+    // Orders in range whose status is neither "Cancelled" nor "Voided".
+    const std::vector<DatedRecord>& validOrders();
+    const std::vector<DatedRecord>& paymentsInRange();
+
+    // The first record of a collection whose id equals the id, or none.
+    const Json* byId(std::string_view collection, const Json& id);
+    // The label of that record's name, else the label of the id ("" for an absent id).
+    std::string name(std::string_view collection, const Json& id);
+
+private:
+    const std::unordered_map<std::string, const Json*>& index(std::string_view collection);
+
+    const Json& m_collections;
+    std::optional<std::string> m_from;
+    std::optional<std::string> m_until;
+    Instant m_now;
+    LocalCalendar m_calendar;
+    std::optional<std::vector<DatedRecord>> m_ordersInRange;
+    std::optional<std::vector<DatedRecord>> m_validOrders;
+    std::optional<std::vector<DatedRecord>> m_paymentsInRange;
+    std::map<std::string, std::unordered_map<std::string, const Json*>, std::less<>> m_indexes;
+};
+
+} // namespace brovana::reports
