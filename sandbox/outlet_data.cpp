@@ -1,0 +1,128 @@
+#include "sandbox/outlet_data.h"
+
+#include "core/records.h"
+#include "sandbox/store.h"
+
+namespace brovana::sandbox {
+
+std::string idOf(const Json& record) {
+    return record.is_object() && record.contains("id") ? label(record["id"]) : std::string();
+}
+
+ScopeData::ScopeData(std::string scope, Json data)
+    : m_scope(std::move(scope))
+    , m_data(data.is_object() ? std::move(data) : Json::object()) {}
+
+const Json& ScopeData::list(const std::string& collection) {
+    Json& value = m_data[collection];
+    if (!value.is_array())
+        value = Json::array();
+    return value;
+}
+
+const Json* ScopeData::find(const std::string& collection, const std::string& id) const {
+    const auto it = m_data.find(collection);
+    if (it == m_data.end() || !it->is_array())
+        return nullptr;
+    for (const Json& item : *it)
+        if (idOf(item) == id)
+            return &item;
+    return nullptr;
+}
+
+const Json& ScopeData::put(const std::string& collection, Json record) {
+    const std::string id = idOf(record);
+    Json& items = m_data[collection];
+    if (!items.is_array())
+        items = Json::array();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (idOf(items[i]) == id) {
+            items[i] = std::move(record);
+            m_changes.push_back({Kind::Put, collection, id, i});
+            return items[i];
+        }
+    }
+    m_changes.push_back({Kind::Put, collection, id, items.size()});
+    items.push_back(std::move(record));
+    return items.back();
+}
+
+void ScopeData::append(const std::string& collection, Json record) {
+    Json& items = m_data[collection];
+    if (!items.is_array())
+        items = Json::array();
+    m_changes.push_back({Kind::Put, collection, idOf(record), items.size()});
+    items.push_back(std::move(record));
+}
+
+const Json* ScopeData::located(const Change& change) const {
+    const auto it = m_data.find(change.collection);
+    if (it != m_data.end() && it->is_array() && change.index < it->size() &&
+        idOf((*it)[change.index]) == change.id)
+        return &(*it)[change.index];
+    return find(change.collection, change.id);
+}
+
+bool ScopeData::remove(const std::string& collection, const std::string& id) {
+    Json& items = m_data[collection];
+    if (!items.is_array())
+        items = Json::array();
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        if (idOf(*it) == id) {
+            items.erase(it);
+            m_changes.push_back({Kind::Remove, collection, id});
+            return true;
+        }
+    }
+    return false;
+}
+
+void ScopeData::replace(const std::string& collection, Json records) {
+    m_data[collection] = records.is_array() ? std::move(records) : Json::array();
+    m_changes.push_back({Kind::Replace, collection, {}});
+}
+
+const Json& ScopeData::scalar(const std::string& key) const {
+    static const Json null;
+    const auto it = m_data.find(key);
+    return it == m_data.end() ? null : *it;
+}
+
+void ScopeData::setScalar(const std::string& key, Json value) {
+    m_data[key] = std::move(value);
+    m_changes.push_back({Kind::Scalar, key, {}});
+}
+
+std::int64_t ScopeData::revision() const {
+    const Json& value = scalar("revision");
+    return value.is_number_integer() ? value.get<std::int64_t>() : 0;
+}
+
+void ScopeData::raiseRevision() {
+    setScalar("revision", revision() + 1);
+}
+
+void ScopeData::flush(Store& store) {
+    for (const Change& change : m_changes) {
+        switch (change.kind) {
+        case Kind::Put:
+            if (const Json* record = located(change))
+                store.putRecord(m_scope, change.collection, change.id, *record);
+            break;
+        case Kind::Remove:
+            store.removeRecord(m_scope, change.collection, change.id);
+            break;
+        case Kind::Replace:
+            store.removeCollection(m_scope, change.collection);
+            for (const Json& record : m_data[change.collection])
+                store.putRecord(m_scope, change.collection, idOf(record), record);
+            break;
+        case Kind::Scalar:
+            store.putScalar(m_scope, change.collection, m_data[change.collection]);
+            break;
+        }
+    }
+    m_changes.clear();
+}
+
+} // namespace brovana::sandbox

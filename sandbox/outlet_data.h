@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <string>
+#include <vector>
+
+namespace brovana::sandbox {
+
+class Store;
+
+// The data of one scope (an outlet's `db`, or the platform state) with a log of the records and
+// scalars changed since the last flush, so that only those are written to the store.
+class ScopeData {
+public:
+    ScopeData() = default;
+    ScopeData(std::string scope, Json data);
+
+    const std::string& scope() const { return m_scope; }
+    const Json& data() const { return m_data; }
+
+    // The collection's array (created empty when missing).
+    const Json& list(const std::string& collection);
+    // The record with this id (compared as text), or nullptr.
+    const Json* find(const std::string& collection, const std::string& id) const;
+    // Replaces the record with the same id, or appends it; returns the stored record.
+    const Json& put(const std::string& collection, Json record);
+    // Appends a record whose id is known to be new (bulk loads).
+    void append(const std::string& collection, Json record);
+    bool remove(const std::string& collection, const std::string& id);
+    // Replaces a whole collection.
+    void replace(const std::string& collection, Json records);
+    const Json& scalar(const std::string& key) const;
+    void setScalar(const std::string& key, Json value);
+
+    std::int64_t revision() const;
+    void raiseRevision();
+
+    bool hasChanges() const { return !m_changes.empty(); }
+    // Writes the logged changes to the store (in the caller's transaction) and clears the log.
+    void flush(Store& store);
+    // Drops the log and restores nothing: used after a failed command, with data reloaded.
+    void discardChanges() { m_changes.clear(); }
+
+private:
+    enum class Kind { Put, Remove, Replace, Scalar };
+    struct Change {
+        Kind kind;
+        std::string collection;
+        std::string id;
+        std::size_t index = 0; // where the record was stored; checked before use
+    };
+
+    const Json* located(const Change& change) const;
+
+    std::string m_scope;
+    Json m_data = Json::object();
+    std::vector<Change> m_changes;
+};
+
+// The text form of a record id ("" when absent).
+std::string idOf(const Json& record);
+
+} // namespace brovana::sandbox

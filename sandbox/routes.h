@@ -1,0 +1,17 @@
+#pragma once
+
+#include <httplib.h>
+
+namespace brovana::sandbox {
+
+class SandboxState;
+
+// Each registers one family of endpoints; handlers lock the state for their whole run.
+void registerSessionRoutes(httplib::Server& server, SandboxState& state);
+void registerRestaurantRoutes(httplib::Server& server, SandboxState& state);
+void registerPlatformRoutes(httplib::Server& server, SandboxState& state);
+void registerPublicRoutes(httplib::Server& server, SandboxState& state);
+// Customer listings, support, academy, integrations, assistant and backup.
+void registerAccountRoutes(httplib::Server& server, SandboxState& state);
+
+} // namespace brovana::sandbox
