@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
+#include <string>
 
 namespace brovana::reports {
 
@@ -16,16 +16,30 @@ namespace {
 // Beyond this the scaled value no longer has room for the two decimals in a double's mantissa.
 constexpr double fastRoundLimit = 1e13;
 
-// The reference formatting: "%.2f" rounds the exact binary value, ties to even; a value exactly
-// halfway (8 × value odd) is first moved one step away from zero so that it rounds away.
+// The reference formatting: "%.2f" rounds the exact binary value, ties to even. A value exactly
+// halfway (8 × value odd) has exactly three decimals; those are rounded away from zero by hand.
 double roundByFormatting(double value) {
-    const double eighths = std::fmod(value * 8, 2);
-    if (eighths == 1 || eighths == -1)
-        value =
-            std::nextafter(value, std::copysign(std::numeric_limits<double>::infinity(), value));
     char buffer[400];
-    std::snprintf(buffer, sizeof buffer, "%.2f", value);
-    return std::strtod(buffer, nullptr);
+    const double eighths = std::fmod(value * 8, 2);
+    if (eighths != 1 && eighths != -1) {
+        std::snprintf(buffer, sizeof buffer, "%.2f", value);
+        return std::strtod(buffer, nullptr);
+    }
+    std::snprintf(buffer, sizeof buffer, "%.3f", std::fabs(value));
+    std::string digits(buffer);
+    digits.pop_back(); // the final 5
+    for (size_t i = digits.size(); i-- > 0;) {
+        if (digits[i] == '.')
+            continue;
+        if (digits[i] != '9') {
+            ++digits[i];
+            break;
+        }
+        digits[i] = '0';
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+    }
+    return std::copysign(std::strtod(digits.c_str(), nullptr), value);
 }
 
 bool digitsAt(std::string_view text, size_t from, size_t count) {
