@@ -121,6 +121,11 @@ ScriptedResponse& ScriptedResponse::heldUntilRelease() {
     return *this;
 }
 
+ScriptedResponse& ScriptedResponse::trickled(std::chrono::milliseconds interval) {
+    byteInterval = interval;
+    return *this;
+}
+
 ScriptedHttpServer::ScriptedHttpServer(QObject* parent)
     : QObject(parent)
     , m_server(new QTcpServer(this)) {
@@ -236,8 +241,24 @@ void ScriptedHttpServer::write(const ScriptedResponse& response, QPointer<QTcpSo
     if (!hasLength) {
         message += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     }
-    message += "\r\n" + response.body;
+    message += "\r\n";
+    if (response.byteInterval.count() <= 0) {
+        socket->write(message + response.body);
+        return;
+    }
     socket->write(message);
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket,
+                     [timer, socket, body = response.body, sent = qsizetype(0)]() mutable {
+                         if (sent < body.size()) {
+                             socket->write(body.mid(sent++, 1));
+                         }
+                         if (sent >= body.size()) {
+                             timer->stop();
+                             timer->deleteLater();
+                         }
+                     });
+    timer->start(response.byteInterval);
 }
 
 } // namespace brovana::test

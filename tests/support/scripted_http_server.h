@@ -43,17 +43,21 @@ struct ScriptedResponse {
     std::chrono::milliseconds delay{0};
     bool drop = false; // close the connection without answering
     bool held = false; // answer only after ScriptedHttpServer::release()
+    // When positive, the body is sent one byte at a time with this pause between bytes.
+    std::chrono::milliseconds byteInterval{0};
 
     static ScriptedResponse json(int status, const Json& body);
     static ScriptedResponse raw(int status, QByteArray contentType, QByteArray body);
-    // No answer: the connection is closed once the request has arrived. Qt's client sends an
-    // unanswered request again on a new connection, so a drop usually needs repeating (a
-    // handler returning dropConnection() for that path does it).
+    // No answer: the connection is closed once the request has arrived. Qt's client sends a
+    // request whose connection closed unanswered once more on a new connection, so the retry
+    // takes the next queued response; to fail a request, drop it twice or use a handler that
+    // drops every request to that path.
     static ScriptedResponse dropConnection();
 
     ScriptedResponse& header(QByteArray name, QByteArray value);
     ScriptedResponse& after(std::chrono::milliseconds wait);
     ScriptedResponse& heldUntilRelease();
+    ScriptedResponse& trickled(std::chrono::milliseconds interval);
 };
 
 // An HTTP/1.1 server on 127.0.0.1 (a free port) for tests, running on the thread's event loop

@@ -140,8 +140,10 @@ TEST_F(RequestPipeline, UnreachableServerIsAConnectivityFailure) {
     } cases[] = {
         {"refused", gone.origin().toStdString(), {}, 20s},
         {"dropped", server.origin().toStdString(), ScriptedResponse::dropConnection(), 20s},
-        {"too slow", server.origin().toStdString(),
+        {"too slow to answer", server.origin().toStdString(),
          ScriptedResponse::json(200, Json::object()).after(3s), 200ms},
+        {"too slow in total", server.origin().toStdString(),
+         ScriptedResponse::json(200, {{"padding", std::string(60, 'x')}}).trickled(25ms), 300ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,16 +221,28 @@ TEST_F(RequestPipeline, EmptySessionCookieSignsOutEvenOnAFailedAnswer) {
 }
 
 TEST_F(RequestPipeline, UnauthorizedForTheCurrentSessionSignsOut) {
-    rememberOfflineSession();
-    server.enqueue(ScriptedResponse::json(401, {{"error", "Sign in again."}}));
-    const auto outcome = get("/api/restaurant");
-    ASSERT_TRUE(outcome.error);
-    EXPECT_EQ(outcome.error->message(), "Sign in again.");
-    EXPECT_EQ(outcome.error->statusCode(), 401);
-    EXPECT_FALSE(api->sessionCookie());
-    EXPECT_FALSE(api->currentUserId());
-    EXPECT_FALSE(secureStorage.entries.contains("tovik-session"));
-    EXPECT_FALSE(secureStorage.entries.contains(secure_keys::offlineSession));
+    for (const QByteArray& clearing : {QByteArray(), QByteArray("tovik-session=; Max-Age=0")}) {
+        SCOPED_TRACE(clearing.toStdString());
+        server.enqueue(ScriptedResponse::json(200, sessionRecord())
+                           .header("Set-Cookie", "tovik-session=cookie-2"));
+        ASSERT_TRUE(outcomeOf(api->signIn("owner@example.com", "pw")).value);
+        ASSERT_EQ(api->currentUserId(), "u1");
+        ASSERT_TRUE(secureStorage.entries.contains(secure_keys::offlineSession));
+
+        ScriptedResponse unauthorized = ScriptedResponse::json(401, {{"error", "Sign in again."}});
+        if (!clearing.isEmpty()) {
+            unauthorized.header("Set-Cookie", clearing);
+        }
+        server.enqueue(unauthorized);
+        const auto outcome = get("/api/restaurant");
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->message(), "Sign in again.");
+        EXPECT_EQ(outcome.error->statusCode(), 401);
+        EXPECT_FALSE(api->sessionCookie());
+        EXPECT_FALSE(api->currentUserId());
+        EXPECT_FALSE(secureStorage.entries.contains("tovik-session"));
+        EXPECT_FALSE(secureStorage.entries.contains(secure_keys::offlineSession));
+    }
 }
 
 TEST_F(RequestPipeline, UnauthorizedAfterANewerSignInLeavesTheNewSessionAlone) {
