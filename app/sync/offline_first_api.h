@@ -1,0 +1,100 @@
+#pragma once
+
+#include "api/tovik_api.h"
+#include "sync/sync_engine.h"
+
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace brovana {
+
+class CredentialCache;
+class FolderPrinter;
+class LocalDatabase;
+class OfflineMutationQueue;
+class PrintQueue;
+class SecureRandom;
+class UserFolders;
+
+// What the facade is built from: the platform services and, for tests and the command-line
+// tool, a built-in server address other than the default.
+struct OfflineServices {
+    PreferenceStore& preferences;
+    SecureStorage& secureStorage;
+    const UserFolders& folders;
+    const Clock& clock;
+    SecureRandom& random;
+    std::optional<std::string> defaultServer;
+};
+
+// The API client the whole application uses: a TovikApi that answers an outlet's workspace and
+// its commands from the local database when the server cannot be reached, queues offline
+// commands in the outbox, prints their kitchen tickets, and signs in against the credential
+// cache when offline. Every outcome marks the terminal online or offline in the sync status.
+class OfflineFirstApi final : public TovikApi {
+    Q_OBJECT
+public:
+    // Obtains the database key (a failure means no key), opens the local database with it, then
+    // builds the facade. The print folder is documents/Selvaro/print-queue.
+    static QCoro::Task<std::unique_ptr<OfflineFirstApi>> open(OfflineServices services);
+
+    OfflineFirstApi(OfflineServices services, std::unique_ptr<LocalDatabase> database,
+                    std::unique_ptr<FolderPrinter> printer, QObject* parent = nullptr);
+    ~OfflineFirstApi() override;
+
+    QCoro::Task<Json> request(std::string path, RequestOptions options = {}) override;
+    QCoro::Task<Json> getSession() override;
+    QCoro::Task<Json> signIn(std::string email, std::string password) override;
+    QCoro::Task<Json> signInWithPin(std::string email, std::string pin) override;
+    QCoro::Task<void> signOut() override;
+
+    // The plain server request, never answered locally (what the sync engine sends with).
+    QCoro::Task<Json> remoteRequest(std::string path, RequestOptions options);
+
+    // The terminal identifier: four upper-case hexadecimal digits, made once and kept.
+    QCoro::Task<std::string> deviceId();
+    // Waits for the outlet downloads started after a sign-in or session check.
+    QCoro::Task<void> settle();
+    // Stops the sync engine, closes the local database, then the HTTP client.
+    void close() override;
+
+    const std::optional<Json>& offlineSession() const { return m_offlineSession; }
+    SyncEngine& sync() { return *m_sync; }
+    LocalDatabase& database() { return *m_database; }
+    PrintQueue& printing() { return *m_printing; }
+    CredentialCache& credentials() { return *m_credentials; }
+    OfflineMutationQueue& mutationQueue() { return *m_mutations; }
+    SecureRandom& random() { return m_random; }
+
+private:
+    QCoro::Task<Json> readWorkspace(std::string outletId);
+    QCoro::Task<Json> quote(std::string outletId, Json body);
+    QCoro::Task<Json> command(std::string outletId, Json body, std::optional<std::string> key);
+    QCoro::Task<Json> applyOffline(std::string outletId, Json body, std::optional<std::string> key);
+    QCoro::Task<bool> hasPending(const std::string& outletId);
+    QCoro::Task<std::string> nextLocalOrderNumber();
+    QCoro::Task<void> signedIn(Json answer, std::string email, std::string secret,
+                               std::string kind);
+    QCoro::Task<Json> signInOffline(std::string email, std::string secret, std::string kind);
+    QCoro::Task<void> provisionInBackground(Json session);
+    // Marks online or offline after a failure that allows the local copy.
+    void markAfterFallback(const class ApiException& failure);
+    bool allowsLocalCopy(const class ApiException& failure) const;
+
+    const Clock& m_clock;
+    SecureRandom& m_random;
+    std::unique_ptr<LocalDatabase> m_database;
+    std::unique_ptr<FolderPrinter> m_printer;
+    std::unique_ptr<CredentialCache> m_credentials;
+    std::unique_ptr<PrintQueue> m_printing;
+    std::unique_ptr<OfflineMutationQueue> m_mutations;
+    SyncEngine* m_sync;
+    std::optional<Json> m_offlineSession;
+    std::shared_ptr<SyncRun> m_background;
+    int m_backgroundTasks = 0;
+    bool m_closed = false;
+};
+
+} // namespace brovana

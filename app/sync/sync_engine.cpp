@@ -1,0 +1,355 @@
+#include "sync/sync_engine.h"
+
+#include "api/commands.h"
+#include "core/api_exception.h"
+#include "core/records.h"
+#include "offline/local_database.h"
+#include "platform/clock.h"
+#include "sync/outlet_request.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace brovana {
+
+namespace {
+
+Q_LOGGING_CATEGORY(logSync, "brovana.sync", QtWarningMsg)
+
+constexpr const char* restaurantPath = "/api/restaurant";
+constexpr const char* busyMessage = "The server is busy; offline changes will be retried.";
+constexpr const char* signInAgainMessage = "Sign in online again to send offline changes.";
+// Local records that a refused entry flags as rejected.
+constexpr std::array<const char*, 2> flaggedCollections = {"orders", "payments"};
+
+// The integer part of db.revision, when db holds a number there.
+std::optional<std::int64_t> revisionOf(const Json& envelope) {
+    const Json revision = atPath(envelope, "db.revision");
+    if (!revision.is_number())
+        return std::nullopt;
+    return static_cast<std::int64_t>(std::trunc(revision.get<double>()));
+}
+
+// The server's identifier of what an accepted command created: result.orderId, else result.id.
+std::string serverReference(const Json& acknowledgement) {
+    const Json result = record(acknowledgement.value("result", Json()));
+    for (const char* key : {"orderId", "id"}) {
+        const auto it = result.find(key);
+        if (it != result.end() && !it->is_null())
+            return label(*it);
+    }
+    return {};
+}
+
+} // namespace
+
+struct SyncEngine::PushState {
+    std::optional<std::int64_t> revision;
+    IdentifierMap identifiers;
+    // The newest workspace the server sent during this push, stored once when the push ends so
+    // that a long outbox does not rewrite a large outlet once per entry.
+    std::optional<Json> workspace;
+};
+
+SyncEngine::SyncEngine(LocalDatabase& database, RemoteRequest remote, const Clock& clock,
+                       QObject* parent)
+    : QObject(parent)
+    , m_database(database)
+    , m_remote(std::move(remote))
+    , m_clock(clock)
+    , m_status(new SyncStatusHolder(this)) {}
+
+SyncEngine::~SyncEngine() = default;
+
+void SyncEngine::start(CurrentOutlet currentOutlet) {
+    stop();
+    m_currentOutlet = std::move(currentOutlet);
+    m_timer = new QTimer(this);
+    m_timer->setInterval(interval);
+    connect(m_timer, &QTimer::timeout, this, &SyncEngine::onTimer);
+    m_timer->start();
+}
+
+void SyncEngine::stop() {
+    if (m_timer) {
+        m_timer->stop();
+        m_timer->deleteLater();
+        m_timer = nullptr;
+    }
+}
+
+void SyncEngine::dispose() {
+    stop();
+    m_status->disconnect();
+}
+
+bool SyncEngine::running() const {
+    return m_timer != nullptr;
+}
+
+void SyncEngine::onTimer() {
+    QCoro::connect(tick(), this, [] {});
+}
+
+QCoro::Task<void> SyncEngine::tick() {
+    if (m_nextAttempt && m_clock.now() < *m_nextAttempt)
+        co_return;
+    QPointer<SyncEngine> self(this);
+    co_await syncNow(m_currentOutlet ? m_currentOutlet() : std::nullopt);
+    if (!self)
+        co_return;
+    if (m_failures > 0)
+        m_nextAttempt = m_clock.now() + backoffFor(m_failures);
+    else
+        m_nextAttempt.reset();
+}
+
+QCoro::Task<void> SyncEngine::syncNow(std::optional<std::string> outletId) {
+    std::shared_ptr<SyncRun> run = m_running;
+    if (!run) {
+        run = std::make_shared<SyncRun>();
+        m_running = run;
+        // Runs on by itself and finishes the run object when done.
+        QCoro::connect(synchronise(run, std::move(outletId)), this, [] {});
+    }
+    if (!run->done)
+        co_await qCoro(run.get(), &SyncRun::finished);
+    if (run->error)
+        std::rethrow_exception(run->error);
+}
+
+QCoro::Task<void> SyncEngine::synchronise(std::shared_ptr<SyncRun> run,
+                                          std::optional<std::string> outletId) {
+    QPointer<SyncEngine> self(this);
+    m_status->update({.syncing = true});
+    bool completed = false;
+    std::exception_ptr passOn;
+    try {
+        co_await runOutlets(std::move(outletId), completed);
+    } catch (const ApiException& failure) {
+        if (self) {
+            if (failure.connectivityFailure())
+                m_status->update({.online = std::optional<bool>(false), .message = std::string()});
+            else
+                m_status->update({.message = failure.message()});
+        }
+    } catch (const std::runtime_error& failure) {
+        qCWarning(logSync) << "synchronisation stopped:" << failure.what();
+        if (self)
+            m_status->update({.message = std::string(failure.what())});
+    } catch (...) {
+        passOn = std::current_exception();
+    }
+    if (self) {
+        m_failures = completed ? 0 : m_failures + 1;
+        if (completed)
+            m_nextAttempt.reset();
+        m_status->update({.syncing = false});
+        try {
+            co_await refreshCounts();
+        } catch (const std::exception& failure) {
+            qCWarning(logSync) << "could not count the outbox:" << failure.what();
+        }
+    }
+    if (self && m_running == run)
+        m_running.reset();
+    run->done = true;
+    run->error = passOn;
+    emit run->finished();
+}
+
+QCoro::Task<void> SyncEngine::runOutlets(std::optional<std::string> outletId, bool& completed) {
+    QPointer<SyncEngine> self(this);
+    std::vector<std::string> outlets;
+    for (const OutboxEntry& entry : co_await m_database.outbox(std::nullopt, "pending")) {
+        if (std::find(outlets.begin(), outlets.end(), entry.outletId) == outlets.end())
+            outlets.push_back(entry.outletId);
+    }
+    if (outletId && std::find(outlets.begin(), outlets.end(), *outletId) == outlets.end())
+        outlets.push_back(*outletId);
+    for (const std::string& outlet : outlets) {
+        if (!self)
+            co_return;
+        if (!co_await push(outlet))
+            co_return;
+        co_await pull(outlet);
+    }
+    if (!self)
+        co_return;
+    completed = true;
+    m_status->update({.online = std::optional<bool>(true),
+                      .lastSync = std::optional<Instant>(m_clock.now()),
+                      .message = std::string()});
+}
+
+QCoro::Task<bool> SyncEngine::push(std::string outletId) {
+    QPointer<SyncEngine> self(this);
+    PushState state;
+    bool worked = false;
+    std::exception_ptr failure;
+    try {
+        worked = co_await pushEntries(outletId, state);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && state.workspace)
+        co_await m_database.saveWorkspace(outletId, *state.workspace);
+    if (failure)
+        std::rethrow_exception(failure);
+    if (self && worked)
+        co_await m_database.clearSyncedLocalRows(outletId);
+    co_return worked;
+}
+
+QCoro::Task<void> SyncEngine::fetchRevision(std::string outletId, PushState& state) {
+    Json answer = co_await m_remote(restaurantPath, outletRequest(outletId));
+    state.revision = revisionOf(answer).value_or(0);
+    state.workspace = std::move(answer);
+}
+
+QCoro::Task<bool> SyncEngine::pushEntries(std::string outletId, PushState& state) {
+    QPointer<SyncEngine> self(this);
+    const std::vector<OutboxEntry> entries = co_await m_database.outbox(outletId, "pending");
+    if (entries.empty())
+        co_return true;
+    state.identifiers = co_await identifierMap();
+
+    for (const OutboxEntry& entry : entries) {
+        if (!self)
+            co_return false;
+        Json payload = record(entry.data);
+        payload["recordedAt"] = entry.recordedAt;
+        payload = replaceIdentifiers(payload, state.identifiers);
+
+        std::optional<Json> acknowledgement;
+        for (int attempt = 0; attempt < 2 && !acknowledgement; ++attempt) {
+            if (!state.revision)
+                co_await fetchRevision(outletId, state);
+            RequestOptions options =
+                outletRequest(outletId, commandBody(entry.command, Json(*state.revision), payload),
+                              entry.idempotencyKey);
+            std::optional<ApiException> refusal;
+            try {
+                acknowledgement = co_await m_remote(restaurantPath, std::move(options));
+            } catch (const ApiException& error) {
+                refusal = error;
+            }
+            if (!self)
+                co_return false;
+            if (!refusal)
+                break;
+            const std::optional<int> status = refusal->statusCode();
+            if (refusal->connectivityFailure()) {
+                markOnline(false);
+                co_return false;
+            }
+            if (status == 409 && attempt == 0 &&
+                refusal->message().find("workspace changed") != std::string::npos) {
+                state.revision.reset();
+                continue;
+            }
+            if (!status || *status >= 500 || *status == 401) {
+                co_await m_database.markAttempt(entry.seq, refusal->message());
+                if (self)
+                    m_status->update({.message = std::string(*status == 401 ? signInAgainMessage
+                                                                            : busyMessage)});
+                co_return false;
+            }
+            co_await reject(entry, refusal->message());
+            break;
+        }
+        if (!self)
+            co_return false;
+        markOnline(true);
+        if (!acknowledgement)
+            continue;
+
+        const std::string reference = serverReference(*acknowledgement);
+        co_await m_database.markSent(entry.seq,
+                                     reference.empty() ? std::nullopt : std::optional(reference));
+        if (entry.command == "order.create" && entry.localRef && !reference.empty())
+            state.identifiers[*entry.localRef] = reference;
+        if (acknowledgement->value("db", Json()).is_object()) {
+            state.revision = revisionOf(*acknowledgement);
+            state.workspace = std::move(*acknowledgement);
+        }
+    }
+    co_return true;
+}
+
+QCoro::Task<void> SyncEngine::reject(const OutboxEntry& entry, std::string message) {
+    co_await m_database.markRejected(entry.seq, message);
+    if (!entry.localRef)
+        co_return;
+    for (const char* collection : flaggedCollections) {
+        std::optional<Json> row =
+            co_await m_database.localRow(entry.outletId, collection, *entry.localRef);
+        if (!row)
+            continue;
+        (*row)["syncState"] = std::string("rejected");
+        (*row)["syncError"] = message;
+        co_await m_database.putLocal(entry.outletId, collection, *row);
+    }
+}
+
+QCoro::Task<IdentifierMap> SyncEngine::identifierMap() {
+    OrderReferences references = co_await m_database.sentOrderReferences();
+    co_return IdentifierMap(references.begin(), references.end());
+}
+
+QCoro::Task<void> SyncEngine::pull(std::string outletId) {
+    QPointer<SyncEngine> self(this);
+    const std::optional<std::int64_t> revision = co_await m_database.revision(outletId);
+    const std::string path =
+        revision ? std::string(restaurantPath) + "?since=" + std::to_string(*revision)
+                 : restaurantPath;
+    Json answer = co_await m_remote(path, outletRequest(outletId));
+    if (!self)
+        co_return;
+    markOnline(true);
+    if (answer.value("unchanged", Json()) == Json(true))
+        co_await m_database.touchOutlet(outletId);
+    else
+        co_await m_database.saveWorkspace(outletId, answer);
+    co_await m_database.clearSyncedLocalRows(outletId);
+}
+
+QCoro::Task<void> SyncEngine::provision(Json session) {
+    QPointer<SyncEngine> self(this);
+    for (const Json& outlet : records(session.value("outlets", Json()))) {
+        const auto id = outlet.find("id");
+        if (id == outlet.end() || id->is_null())
+            continue;
+        bool offline = false;
+        try {
+            co_await pull(label(*id));
+        } catch (const ApiException& failure) {
+            offline = failure.connectivityFailure();
+        }
+        if (!self)
+            co_return;
+        if (offline) {
+            markOnline(false);
+            co_return;
+        }
+    }
+    co_await refreshCounts();
+}
+
+QCoro::Task<void> SyncEngine::refreshCounts() {
+    QPointer<SyncEngine> self(this);
+    const int pending = static_cast<int>(co_await m_database.count("pending"));
+    const int rejected = static_cast<int>(co_await m_database.count("rejected"));
+    if (self)
+        m_status->update({.pending = pending, .rejected = rejected});
+}
+
+void SyncEngine::markOnline(bool online) {
+    m_status->update({.online = std::optional<bool>(online), .message = std::string()});
+}
+
+} // namespace brovana
