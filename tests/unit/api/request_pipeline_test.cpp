@@ -180,6 +180,33 @@ TEST_F(RequestPipeline, HeaderValuesWithLineBreaksAreNotSent) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(RequestPipeline, PathMustStartAtTheServerRoot) {
+    const auto outcome = get("@other.example.com/api/session");
+    EXPECT_FALSE(outcome.unexpected.empty());
+    EXPECT_TRUE(server.requests().empty());
+}
+
+// A redirect away from the server would carry the session cookie and tokens to another host.
+TEST_F(RequestPipeline, RedirectsAreFollowedOnlyWithinTheServer) {
+    ScriptedHttpServer elsewhere;
+    elsewhere.setHandler([](const RecordedRequest&) {
+        return ScriptedResponse::json(200, {{"from", "elsewhere"}});
+    });
+    server.enqueue(ScriptedResponse::raw(302, "text/plain", "").header("Location", "/api/moved"));
+    server.enqueue(ScriptedResponse::json(200, {{"from", "here"}}));
+    const auto moved = get("/api/old");
+    ASSERT_TRUE(moved.value);
+    EXPECT_EQ(*moved.value, Json({{"from", "here"}}));
+    EXPECT_EQ(server.requests().at(1).target, "/api/moved");
+
+    server.enqueue(ScriptedResponse::raw(302, "text/plain", "")
+                       .header("Location", (elsewhere.origin() + "/api/collect").toUtf8()));
+    const auto away = get("/api/old");
+    ASSERT_TRUE(away.error) << away.unexpected;
+    EXPECT_TRUE(away.error->connectivityFailure());
+    EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST_F(RequestPipeline, AnswerAfterAServerChangeIsRefusedAndItsCookieIgnored) {
     server.enqueue(ScriptedResponse::json(200, {{"ok", true}})
                        .header("Set-Cookie", "tovik-session=from-old-server")
