@@ -192,18 +192,22 @@ TEST_F(RequestPipeline, RedirectsAreFollowedOnlyWithinTheServer) {
     elsewhere.setHandler([](const RecordedRequest&) {
         return ScriptedResponse::json(200, {{"from", "elsewhere"}});
     });
-    server.enqueue(ScriptedResponse::raw(302, "text/plain", "").header("Location", "/api/moved"));
-    server.enqueue(ScriptedResponse::json(200, {{"from", "here"}}));
+    const QByteArray away = (elsewhere.origin() + "/api/collect").toUtf8();
+    server.setHandler([away](const RecordedRequest& request) {
+        if (request.target == "/api/moved") {
+            return ScriptedResponse::json(200, {{"from", "here"}});
+        }
+        const QByteArray location = request.target == "/api/old" ? "/api/moved" : away;
+        return ScriptedResponse::raw(302, "text/plain", "").header("Location", location);
+    });
+
     const auto moved = get("/api/old");
     ASSERT_TRUE(moved.value);
     EXPECT_EQ(*moved.value, Json({{"from", "here"}}));
-    EXPECT_EQ(server.requests().at(1).target, "/api/moved");
 
-    server.enqueue(ScriptedResponse::raw(302, "text/plain", "")
-                       .header("Location", (elsewhere.origin() + "/api/collect").toUtf8()));
-    const auto away = get("/api/old");
-    ASSERT_TRUE(away.error) << away.unexpected;
-    EXPECT_TRUE(away.error->connectivityFailure());
+    const auto left = get("/api/away");
+    ASSERT_TRUE(left.error) << left.unexpected;
+    EXPECT_TRUE(left.error->connectivityFailure());
     EXPECT_TRUE(elsewhere.requests().empty());
 }
 
