@@ -1,5 +1,6 @@
 #include "core/records.h"
 #include "model/page_catalogue.h"
+#include "reports/restaurant_report.h"
 
 #include <QFile>
 #include <algorithm>
@@ -59,65 +60,17 @@ TEST(ShippedConfiguration, GroupsFollowTheCatalogueOrder) {
                                                 "Account"}));
 }
 
-TEST(ShippedConfiguration, ReportCatalogueNamesEveryReportOnce) {
-    const std::set<std::string> known = {"summary",
-                                         "sales-report",
-                                         "aov-report",
-                                         "invoice-detail",
-                                         "discounts",
-                                         "unpaid-orders",
-                                         "split-payment",
-                                         "payment-reconciliation",
-                                         "cancelled-invoices",
-                                         "void-payments",
-                                         "item-wise-invoice",
-                                         "sales-by-hour",
-                                         "sales-by-day",
-                                         "sales-by-month",
-                                         "sales-by-order-type",
-                                         "sales-by-table",
-                                         "growth-report-day-wise",
-                                         "menu-price-audit",
-                                         "offer-usage",
-                                         "gross-report",
-                                         "net-sales",
-                                         "sales-by-item",
-                                         "top-selling-items",
-                                         "sales-by-category",
-                                         "sales-by-dietary",
-                                         "low-selling-items",
-                                         "top-selling-addons",
-                                         "top-selling-variants",
-                                         "item-sales-day-wise",
-                                         "combo-sales",
-                                         "cashier-collections",
-                                         "cash-report",
-                                         "card-report",
-                                         "upi-report",
-                                         "payment-summary",
-                                         "wallet-report",
-                                         "cash-drawer",
-                                         "tax-report",
-                                         "tax-detail-report",
-                                         "gst-slab-report",
-                                         "gstr1-summary",
-                                         "stock-value",
-                                         "stock-movement",
-                                         "consumption",
-                                         "reorder-list",
-                                         "stock-take-variance",
-                                         "expiry-batches",
-                                         "opening-closing-stock",
-                                         "usage-variance"};
+TEST(ShippedConfiguration, ReportCatalogueNamesEveryComputedReportOnce) {
     std::set<std::string> named;
     for (const auto& entry : records(shippedConfig()["reportCatalog"])) {
         const std::string id = label(entry["id"]);
-        EXPECT_TRUE(known.contains(id)) << id;
+        EXPECT_NO_THROW(restaurantReport(Json::object(), id)) << id;
         EXPECT_TRUE(named.insert(id).second) << "named twice: " << id;
         EXPECT_FALSE(label(entry["name"]).empty()) << id;
         EXPECT_FALSE(label(entry["group"]).empty()) << id;
     }
-    EXPECT_EQ(named, known);
+    for (const auto id : reportIds())
+        EXPECT_TRUE(named.contains(std::string(id))) << "not in the catalogue: " << id;
 }
 
 TEST(ShippedConfiguration, EveryResourcePageHasItsFields) {

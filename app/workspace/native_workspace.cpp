@@ -1,0 +1,299 @@
+#include "workspace/native_workspace.h"
+
+#include "api/tovik_api.h"
+#include "core/money.h"
+#include "core/records.h"
+#include "model/page_catalogue.h"
+#include "platform/preference_store.h"
+#include "workspace/page_data.h"
+#include "workspace/starting_page.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <array>
+
+namespace brovana {
+
+namespace {
+
+// Outlets the user can no longer work in.
+bool isRetired(const Json& outlet) {
+    const std::string status = label(atPath(outlet, "status"));
+    return status == "Deleted" || status == "Archived";
+}
+
+// Request paths by source; the paged sources get the listing page appended.
+struct Endpoint {
+    std::string_view source;
+    std::string_view path;
+    bool paged = false;
+};
+
+constexpr std::array<Endpoint, 8> endpoints = {{
+    {"platform", "/api/platform"},
+    {"customer", "/api/customer/restaurants", true},
+    {"customerOrders", "/api/customer/orders", true},
+    {"support", "/api/support"},
+    {"academy", "/api/academy"},
+    {"integrations", "/api/integrations"},
+    {"backup", "/api/backup"},
+    {"discovery", "/api/platform/maps"},
+}};
+
+// Members that name a record, in order of preference.
+constexpr std::array<std::string_view, 7> titleKeys = {
+    "name", "title", "subject", "invoiceId", "restaurant", "customerName", "id"};
+
+} // namespace
+
+NativeWorkspace::NativeWorkspace(WorkspaceServices services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_session(m_services.session ? m_services.session : std::make_shared<Json>())
+    , m_refreshTimer(new QTimer(this)) {
+    m_refreshTimer->setInterval(refreshInterval);
+    connect(m_refreshTimer, &QTimer::timeout, this, &NativeWorkspace::refreshTick);
+}
+
+NativeWorkspace::~NativeWorkspace() {
+    ++m_loadNumber;
+    m_refreshTimer->stop();
+}
+
+void NativeWorkspace::start() {
+    launch(initialize());
+    m_refreshTimer->start();
+}
+
+QCoro::Task<void> NativeWorkspace::initialize() {
+    QPointer<NativeWorkspace> self(this);
+    try {
+        const Json configuration = m_services.configuration ? m_services.configuration() : Json();
+        m_configuration = configuration.is_object() ? configuration : Json::object();
+
+        const auto remembered =
+            m_services.preferences.string(std::string(preference_keys::outletPrefix) + userId());
+        const Json usable = outlets();
+        const auto chosen = std::ranges::find_if(usable, [&remembered](const Json& outlet) {
+            return remembered && label(atPath(outlet, "id")) == *remembered;
+        });
+        if (chosen != usable.end())
+            m_outletId = label(atPath(*chosen, "id"));
+        else if (!usable.empty())
+            m_outletId = label(atPath(usable.front(), "id"));
+        else
+            m_outletId.reset();
+
+        m_pages = allowedPages();
+        const auto start =
+            startingPage(m_pages, label(atPath(*m_session, "user.role")), m_services.startPage);
+        if (start)
+            m_page = m_pages[*start];
+        emit changed();
+        co_await load();
+    } catch (const std::exception& failure) {
+        if (!self)
+            co_return;
+        m_loading = false;
+        m_error = failure.what();
+        emit changed();
+    }
+}
+
+void NativeWorkspace::navigate(const NativePage& target, bool remember) {
+    if (m_busy || (m_page && m_page->id == target.id))
+        return;
+    if (remember && m_page)
+        m_history.push_back(m_page->id);
+    m_page = target;
+    clearPageData();
+    m_error.clear();
+    m_searchText.clear();
+    m_statusFilter.clear();
+    m_dateFrom = {};
+    m_dateTo = {};
+    m_pageIndex = 0;
+    emit changed();
+    launch(load());
+}
+
+bool NativeWorkspace::goBack() {
+    if (m_history.empty())
+        return false;
+    if (m_busy)
+        return true;
+    const std::string id = m_history.back();
+    m_history.pop_back();
+    const auto target = std::ranges::find(m_pages, id, &NativePage::id);
+    if (target != m_pages.end())
+        navigate(*target, false);
+    else
+        emit changed();
+    return true;
+}
+
+QCoro::Task<void> NativeWorkspace::switchOutlet(std::string outletId) {
+    if (m_busy || m_outletId == outletId)
+        co_return;
+    m_services.preferences.setString(std::string(preference_keys::outletPrefix) + userId(),
+                                     outletId);
+    m_outletId = std::move(outletId);
+    clearPageData();
+    m_history.clear();
+    emit changed();
+    co_await load();
+}
+
+void NativeWorkspace::openRestaurant(const Json& restaurant) {
+    emit restaurantMenuRequested(restaurant);
+}
+
+void NativeWorkspace::guestMenuClosed() {
+    launch(load());
+}
+
+void NativeWorkspace::invalidateAccess() {
+    (*m_session)["expiresAt"] = 0;
+    clearPageData();
+    m_offlineCopy = false;
+    m_pendingRecovery = 0;
+    emit changed();
+    m_services.api.invalidateOfflineAccess();
+}
+
+bool NativeWorkspace::can(std::string_view permission) const {
+    return holdsPermission(atPath(*m_session, "user"), permission);
+}
+
+std::string NativeWorkspace::money(const Json& amount) const {
+    std::string currency = label(atPath(m_pageData, "settings.currency"));
+    if (currency.empty())
+        currency = "INR";
+    return formatMoney(currency, number(amount));
+}
+
+void NativeWorkspace::notify(const QString& text) {
+    emit noticeRequested(text);
+}
+
+std::string NativeWorkspace::title(const Json& record) {
+    for (const auto key : titleKeys) {
+        const Json value = atPath(record, key);
+        if (!value.is_null())
+            return label(value);
+    }
+    return "Record";
+}
+
+Json NativeWorkspace::sources() const {
+    Json lookup = record(m_pageData);
+    const Json responseUsers = atPath(m_pageResponse, "users");
+    const Json dataUsers = atPath(m_pageData, "users");
+    lookup["users"] = !responseUsers.is_null() ? responseUsers
+                      : !dataUsers.is_null()   ? dataUsers
+                                               : Json::array();
+    lookup["outlets"] = outlets();
+    return lookup;
+}
+
+Json NativeWorkspace::outlets() const {
+    Json usable = Json::array();
+    for (const auto& outlet : records(atPath(*m_session, "outlets")))
+        if (!isRetired(outlet))
+            usable.push_back(outlet);
+    return usable;
+}
+
+Json NativeWorkspace::resourceFields() const {
+    if (!m_page)
+        return Json::array();
+    return records(atPath(m_configuration, "resourceFields." + m_page->collection));
+}
+
+std::string NativeWorkspace::endpoint(const NativePage& page) const {
+    if (page.id == "platform/health")
+        return "/api/platform/health";
+    const auto match = std::ranges::find(endpoints, page.source, &Endpoint::source);
+    if (match == endpoints.end())
+        return "/api/restaurant";
+    std::string path(match->path);
+    if (match->paged)
+        path += "?page=" + std::to_string(m_pageIndex + 1) + "&limit=50";
+    return path;
+}
+
+void NativeWorkspace::acceptAnswer(const Json& answer) {
+    m_pageResponse = answer;
+    m_pageData = pageDataFor(m_page ? m_page->source : std::string(), answer);
+    emit changed();
+}
+
+void NativeWorkspace::refreshTick() {
+    if (m_applicationState && *m_applicationState != Qt::ApplicationActive)
+        return;
+    if (m_busy || m_loading || !m_page)
+        return;
+    const bool busyPage = m_page->kind == "kitchen" || m_page->kind == "delivery";
+    if (busyPage || m_offlineCopy || m_pendingRecovery >= 1)
+        launch(load(true));
+}
+
+void NativeWorkspace::setApplicationState(Qt::ApplicationState state) {
+    m_applicationState = state;
+}
+
+void NativeWorkspace::setBusy(bool busy) {
+    m_busy = busy;
+    emit changed();
+}
+
+void NativeWorkspace::setPageIndex(int index) {
+    m_pageIndex = std::max(0, index);
+    emit changed();
+}
+
+void NativeWorkspace::setPageFilter(QString filter) {
+    m_pageFilter = std::move(filter);
+    emit changed();
+}
+
+void NativeWorkspace::setSearchText(QString text) {
+    m_searchText = std::move(text);
+    emit changed();
+}
+
+void NativeWorkspace::setStatusFilter(QString status) {
+    m_statusFilter = std::move(status);
+    emit changed();
+}
+
+void NativeWorkspace::setDateRange(QDate from, QDate to) {
+    m_dateFrom = from;
+    m_dateTo = to;
+    emit changed();
+}
+
+std::string NativeWorkspace::userId() const {
+    return label(atPath(*m_session, "user.id"));
+}
+
+std::vector<NativePage> NativeWorkspace::allowedPages() const {
+    const Json user = atPath(*m_session, "user");
+    std::vector<NativePage> pages;
+    for (auto& page : nativePages(m_configuration))
+        if (page.allowed(user, hasOutlet()))
+            pages.push_back(std::move(page));
+    return pages;
+}
+
+void NativeWorkspace::clearPageData() {
+    m_pageData = Json::object();
+    m_pageResponse = Json::object();
+}
+
+void NativeWorkspace::launch(QCoro::Task<void> task) {
+    QCoro::connect(std::move(task), this, [] {});
+}
+
+} // namespace brovana

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "core/json.h"
+#include "model/native_page.h"
+
+#include <QCoro/QCoroTask>
+#include <QDate>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QTimer;
+
+namespace brovana {
+
+class ChangeRecovery;
+class Clock;
+class PreferenceStore;
+class TovikApi;
+
+// What the workspace of a signed-in user is built from. The session record is shared with the
+// sign-in screen; the workspace replaces its content after each restaurant load and marks it
+// withdrawn (expiresAt 0) after a 401 or 403. The configuration loader returns the decoded
+// workspace configuration document and throws when it cannot be read. recovery may be null
+// (no pending-change store).
+struct WorkspaceServices {
+    TovikApi& api;
+    std::shared_ptr<Json> session;
+    PreferenceStore& preferences;
+    const Clock& clock;
+    std::function<Json()> configuration;
+    ChangeRecovery* recovery = nullptr;
+    std::optional<std::string> startPage = std::nullopt;
+};
+
+// The state of the workspace screen, without widgets: the pages the user may open, the current
+// page and outlet, the current page's data from the server or the saved offline copy, the busy
+// page refresh, and the recovery of unconfirmed changes. Every load is numbered; only the latest
+// one applies its result.
+class NativeWorkspace final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr std::chrono::seconds refreshInterval{25};
+
+    explicit NativeWorkspace(WorkspaceServices services, QObject* parent = nullptr);
+    ~NativeWorkspace() override;
+
+    // Runs initialize without waiting for it and starts the refresh timer.
+    void start();
+    // Loads the configuration, chooses the outlet and the starting page, then loads it.
+    QCoro::Task<void> initialize();
+    // Loads the current page; a silent load keeps the progress and error as they are.
+    QCoro::Task<void> load(bool silent = false);
+    // Makes the page current and starts its load; ignored while busy or when already current.
+    void navigate(const NativePage& target, bool remember = true);
+    // Back navigation: false when there is nowhere to go back to (leave the workspace).
+    bool goBack();
+    QCoro::Task<void> switchOutlet(std::string outletId);
+    // Asks the view to open the guest menu of the restaurant; it calls guestMenuClosed after.
+    void openRestaurant(const Json& restaurant);
+    void guestMenuClosed();
+    // Marks the session withdrawn after a 401 or 403 of a change; the next load re-checks it.
+    void invalidateAccess();
+
+    bool can(std::string_view permission) const;
+    std::string money(const Json& amount) const;
+    void notify(const QString& text);
+    static std::string title(const Json& record);
+    Json sources() const;
+    Json outlets() const;
+    Json resourceFields() const;
+    std::string endpoint(const NativePage& page) const;
+
+    // Makes an answer the current page's data (after a load, a command or a ticket action).
+    void acceptAnswer(const Json& answer);
+
+    // Change recovery.
+    QCoro::Task<void> refreshRecoveryCount();
+    QCoro::Task<void> recoverChanges();
+
+    // One firing of the refresh timer.
+    void refreshTick();
+    void setApplicationState(Qt::ApplicationState state);
+
+    // Set by the record commands while a change is being sent.
+    void setBusy(bool busy);
+    void setPageIndex(int index);
+    void setPageFilter(QString filter);
+    void setSearchText(QString text);
+    void setStatusFilter(QString status);
+    void setDateRange(QDate from, QDate to);
+
+    const Json& session() const { return *m_session; }
+    const std::shared_ptr<Json>& sharedSession() const { return m_session; }
+    const Json& configuration() const { return m_configuration; }
+    const std::vector<NativePage>& pages() const { return m_pages; }
+    const std::optional<NativePage>& page() const { return m_page; }
+    const std::optional<std::string>& outletId() const { return m_outletId; }
+    const Json& pageResponse() const { return m_pageResponse; }
+    const Json& pageData() const { return m_pageData; }
+    bool loading() const { return m_loading; }
+    bool busy() const { return m_busy; }
+    bool offlineCopy() const { return m_offlineCopy; }
+    const std::string& offlineNotice() const { return m_offlineNotice; }
+    int pendingRecovery() const { return m_pendingRecovery; }
+    bool recovering() const { return m_recovering; }
+    const std::string& error() const { return m_error; }
+    int loadNumber() const { return m_loadNumber; }
+    int pageIndex() const { return m_pageIndex; }
+    const std::vector<std::string>& history() const { return m_history; }
+    const QString& pageFilter() const { return m_pageFilter; }
+    const QString& searchText() const { return m_searchText; }
+    const QString& statusFilter() const { return m_statusFilter; }
+    QDate dateFrom() const { return m_dateFrom; }
+    QDate dateTo() const { return m_dateTo; }
+    const QTimer& refreshTimer() const { return *m_refreshTimer; }
+
+signals:
+    // Any of the state above changed.
+    void changed();
+    // A short transient notice for the bottom of the screen.
+    void noticeRequested(const QString& text);
+    // The guest menu of this restaurant should open over the workspace.
+    void restaurantMenuRequested(const brovana::Json& restaurant);
+
+private:
+    std::string userId() const;
+    bool hasOutlet() const { return m_outletId.has_value(); }
+    std::vector<NativePage> allowedPages() const;
+    void clearPageData();
+    bool isLatest(int number) const { return number == m_loadNumber; }
+    // Starts a task that nobody waits for.
+    void launch(QCoro::Task<void> task);
+
+    WorkspaceServices m_services;
+    std::shared_ptr<Json> m_session;
+    Json m_configuration = Json::object();
+    std::vector<NativePage> m_pages;
+    std::optional<NativePage> m_page;
+    std::optional<std::string> m_outletId;
+    Json m_pageResponse = Json::object();
+    Json m_pageData = Json::object();
+    bool m_loading = true;
+    bool m_busy = false;
+    bool m_offlineCopy = false;
+    std::string m_offlineNotice;
+    int m_pendingRecovery = 0;
+    bool m_recovering = false;
+    std::string m_error;
+    int m_loadNumber = 0;
+    int m_pageIndex = 0;
+    std::vector<std::string> m_history;
+    QString m_pageFilter;
+    QString m_searchText;
+    QString m_statusFilter;
+    QDate m_dateFrom;
+    QDate m_dateTo;
+    std::optional<Qt::ApplicationState> m_applicationState;
+    QTimer* m_refreshTimer;
+};
+
+} // namespace brovana

@@ -1,0 +1,163 @@
+#include "api/tovik_api.h"
+#include "core/api_exception.h"
+#include "core/records.h"
+#include "workspace/native_workspace.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+#include <algorithm>
+
+namespace brovana {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcWorkspace, "brovana.workspace", QtWarningMsg)
+
+constexpr const char* signInAgain = "Sign in again to open this workspace.";
+constexpr const char* offlineCopyUnavailable =
+    "Offline copy unavailable. Keep a connection to use this workspace.";
+
+bool isAccessFailure(const ApiException& failure) {
+    const auto status = failure.statusCode();
+    return status == 401 || status == 403;
+}
+
+// The fixed answers of sources that have nothing to fetch.
+std::optional<Json> localAnswer(const NativePage& page, const Json& session) {
+    if (page.source == "account")
+        return atPath(session, "user");
+    if (page.source == "backup")
+        return Json::object();
+    if (page.source == "discovery")
+        return Json{{"restaurants", Json::array()}};
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<void> NativeWorkspace::load(bool silent) {
+    QPointer<NativeWorkspace> self(this);
+    if (!m_page) {
+        m_loading = false;
+        emit changed();
+        co_return;
+    }
+    const int number = ++m_loadNumber;
+    if (!silent) {
+        m_loading = true;
+        m_error.clear();
+        emit changed();
+    }
+    const NativePage page = *m_page;
+    const std::optional<std::string> outletId = m_outletId;
+    const bool restaurantPage = page.source == "restaurant" && outletId.has_value();
+    const std::shared_ptr<Json> session = m_session;
+    TovikApi& api = m_services.api;
+
+    std::optional<ApiException> failure;
+    bool pageWithdrawn = false;
+    Json answer;
+    std::string notice;
+    try {
+        const Json expiresAt = atPath(*session, "expiresAt");
+        if (expiresAt.is_number() && expiresAt == 0) {
+            Json fresh = co_await api.getSession();
+            if (!self || !isLatest(number))
+                co_return;
+            if (label(atPath(fresh, "user.id")) != label(atPath(*session, "user.id")))
+                throw ApiException(signInAgain, 401);
+            *session = std::move(fresh);
+        }
+
+        if (auto local = localAnswer(page, *session)) {
+            answer = std::move(*local);
+        } else {
+            RequestOptions options;
+            if (page.source == "restaurant")
+                options.outletId = outletId;
+            answer = co_await api.request(endpoint(page), std::move(options));
+            if (!self || !isLatest(number))
+                co_return;
+        }
+
+        if (restaurantPage) {
+            *session = api.reconcileWorkspaceAccess(*session, answer);
+            m_pages = allowedPages();
+            pageWithdrawn = std::ranges::find(m_pages, page.id, &NativePage::id) == m_pages.end();
+            if (!pageWithdrawn) {
+                try {
+                    api.offlineCache().rememberWorkspace(api.serverUrl(), *session, *outletId,
+                                                         answer);
+                } catch (const std::exception& error) {
+                    qCWarning(lcWorkspace) << "offline copy not saved:" << error.what();
+                    notice = offlineCopyUnavailable;
+                }
+            }
+        }
+    } catch (const ApiException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = ApiException(error.what());
+    }
+    if (!self)
+        co_return;
+
+    if (pageWithdrawn) {
+        const auto restaurant = std::ranges::find(m_pages, "restaurant", &NativePage::source);
+        if (restaurant != m_pages.end())
+            m_page = *restaurant;
+        else if (!m_pages.empty())
+            m_page = m_pages.front();
+        else
+            m_page.reset();
+        clearPageData();
+        emit changed();
+        co_await load();
+        co_return;
+    }
+
+    if (!failure) {
+        if (!isLatest(number))
+            co_return;
+        acceptAnswer(answer);
+        m_error.clear();
+        m_loading = false;
+        m_offlineCopy = false;
+        m_offlineNotice = notice;
+        emit changed();
+        co_await refreshRecoveryCount();
+        if (self && isLatest(number) && m_pendingRecovery > 0 && !m_recovering)
+            co_await recoverChanges();
+        co_return;
+    }
+
+    if (isAccessFailure(*failure)) {
+        api.invalidateOfflineAccess();
+        if (isLatest(number)) {
+            (*session)["expiresAt"] = 0;
+            clearPageData();
+        }
+    }
+    const bool offline = failure->connectivityFailure() && page.source == "restaurant";
+    std::optional<Json> saved;
+    if (offline && outletId) {
+        try {
+            saved = api.offlineCache().workspace(api.serverUrl(), *session, *outletId);
+        } catch (const std::exception& error) {
+            qCWarning(lcWorkspace) << "offline copy not readable:" << error.what();
+        }
+    }
+    if (!isLatest(number))
+        co_return;
+    if (saved)
+        acceptAnswer(*saved);
+    m_offlineCopy = offline;
+    if (offline && !saved)
+        clearPageData();
+    m_error = saved ? std::string() : failure->message();
+    m_loading = false;
+    emit changed();
+    co_await refreshRecoveryCount();
+}
+
+} // namespace brovana

@@ -1,0 +1,104 @@
+#include "api/tovik_api.h"
+#include "core/api_exception.h"
+#include "core/records.h"
+#include "core/time.h"
+#include "platform/clock.h"
+#include "workspace/change_recovery.h"
+#include "workspace/native_workspace.h"
+
+#include <QPointer>
+#include <algorithm>
+
+namespace brovana {
+
+namespace {
+
+constexpr const char* otherAccount = "Sign in to the original account to recover these changes.";
+constexpr const char* outletChanged =
+    "Access to this outlet changed. Pending changes were retained for review.";
+
+// Ids (as text) of the outlets the fetched session may still work in.
+std::set<std::string> workableOutlets(const Json& session) {
+    std::set<std::string> ids;
+    for (const auto& outlet : records(atPath(session, "outlets"))) {
+        const std::string status = label(atPath(outlet, "status"));
+        if (status != "Deleted" && status != "Archived" && status != "Suspended")
+            ids.insert(label(atPath(outlet, "id")));
+    }
+    return ids;
+}
+
+} // namespace
+
+QCoro::Task<void> NativeWorkspace::refreshRecoveryCount() {
+    QPointer<NativeWorkspace> self(this);
+    const Json expiresAt = atPath(*m_session, "expiresAt");
+    const bool sessionValid =
+        expiresAt.is_number() && number(expiresAt) > epochMillis(m_services.clock.now());
+    if (!m_outletId || !sessionValid || !m_services.recovery) {
+        m_pendingRecovery = 0;
+        emit changed();
+        co_return;
+    }
+    const std::string outletId = *m_outletId;
+    try {
+        const int count = co_await m_services.recovery->pendingCount(outletId);
+        if (!self || m_outletId != outletId)
+            co_return;
+        m_pendingRecovery = count;
+        emit changed();
+    } catch (const ApiException&) {
+        // The previous count stays.
+    }
+}
+
+QCoro::Task<void> NativeWorkspace::recoverChanges() {
+    QPointer<NativeWorkspace> self(this);
+    if (m_busy || m_recovering || m_offlineCopy)
+        co_return;
+    m_busy = true;
+    m_recovering = true;
+    emit changed();
+    const int number = m_loadNumber;
+    const std::optional<std::string> outletId = m_outletId;
+
+    std::optional<ApiException> failure;
+    try {
+        Json fetched = co_await m_services.api.getSession();
+        if (!self)
+            co_return;
+        if (isLatest(number) && m_outletId == outletId) {
+            if (label(atPath(fetched, "user.id")) != userId())
+                throw ApiException(otherAccount);
+            if (!outletId || !workableOutlets(fetched).contains(*outletId))
+                throw ApiException(outletChanged);
+            *m_session = std::move(fetched);
+            if (m_services.recovery) {
+                std::set<std::string> allowed;
+                allowed.insert(*outletId);
+                co_await m_services.recovery->replay(std::move(allowed));
+                if (!self)
+                    co_return;
+            }
+            co_await load(true);
+        }
+    } catch (const ApiException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = ApiException(error.what());
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        const auto status = failure->statusCode();
+        if (status == 401 || status == 403)
+            invalidateAccess();
+        m_error = failure->message();
+    }
+    m_busy = false;
+    m_recovering = false;
+    emit changed();
+    co_await refreshRecoveryCount();
+}
+
+} // namespace brovana

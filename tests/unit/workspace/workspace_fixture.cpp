@@ -1,0 +1,114 @@
+#include "workspace_fixture.h"
+
+#include "core/api_exception.h"
+#include "core/records.h"
+#include "workspace/workspace_configuration.h"
+
+#include <QCoro/QCoroTask>
+#include <QUrl>
+#include <algorithm>
+
+namespace brovana::test {
+
+QCoro::Task<int> MemoryChangeRecovery::pendingCount(std::string outletId) {
+    if (failCounting)
+        throw ApiException("The pending changes could not be read.");
+    co_return pending[outletId];
+}
+
+QCoro::Task<int> MemoryChangeRecovery::replay(std::set<std::string> allowedOutlets) {
+    replays.push_back(allowedOutlets);
+    int sent = 0;
+    for (const auto& outlet : allowedOutlets)
+        sent += std::exchange(pending[outlet], 0);
+    co_return sent;
+}
+
+Json WorkspaceTest::cashierSession() {
+    return Json::parse(R"({
+        "user": {"id": "u-cashier", "active": true, "role": "cashier",
+                 "permissions": ["pos", "orders", "kitchen", "dispatch"],
+                 "email": "cashier@example.test", "name": "Casey"},
+        "outlets": [{"id": "out-main", "name": "Main", "status": "Active"},
+                    {"id": "out-bar", "name": "Bar", "status": "Active"},
+                    {"id": "out-old", "name": "Old", "status": "Archived"}],
+        "expiresAt": 1893456000000,
+        "needsSetup": false})");
+}
+
+WorkspaceTest::WorkspaceTest() {
+    const Json start = cashierSession();
+    serverUser = start["user"];
+    serverOutlets = start["outlets"];
+    server.setHandler([this](const RecordedRequest& request) {
+        const QString path = QUrl(QString::fromUtf8(request.target)).path();
+        if (path == "/api/session") {
+            Json answer = cashierSession();
+            answer["user"] = serverUser;
+            answer["outlets"] = serverOutlets;
+            return ScriptedResponse::json(200, answer)
+                .header("Set-Cookie", "tovik-session=s1; Path=/");
+        }
+        if (path == "/api/restaurant") {
+            if (dropRestaurant)
+                return ScriptedResponse::dropConnection();
+            const std::string outlet = request.header("X-Outlet-Id").toStdString();
+            ScriptedResponse response =
+                restaurantStatus == 200
+                    ? ScriptedResponse::json(200, envelope(outlet))
+                    : ScriptedResponse::json(restaurantStatus, {{"error", "Access denied."}});
+            if (holdRestaurant)
+                response.heldUntilRelease();
+            return response;
+        }
+        if (path == "/api/support")
+            return ScriptedResponse::json(200, {{"tickets", Json::array()}});
+        return ScriptedResponse::json(404, {{"error", "Not found."}});
+    });
+    api = std::make_unique<TovikApi>(preferences, secureStorage, clock,
+                                     server.origin().toStdString());
+    QCoro::waitFor(api->connectToAppServer());
+    session = std::make_shared<Json>(QCoro::waitFor(api->signIn("cashier@example.test", "pw")));
+}
+
+Json WorkspaceTest::envelope(const std::string& outletId) const {
+    return {{"db",
+             {{"revision", 7},
+              {"settings", {{"currency", "USD"}}},
+              {"orders", Json::array({{{"id", "o-" + outletId}, {"total", 12.5}}})}}},
+            {"users", Json::array({{{"id", "u-cashier"}, {"name", "Casey"}}})},
+            {"user", serverUser},
+            {"outlets", serverOutlets},
+            {"outletId", outletId}};
+}
+
+std::unique_ptr<NativeWorkspace>
+WorkspaceTest::makeWorkspace(std::optional<std::string> startPage) {
+    return std::make_unique<NativeWorkspace>(WorkspaceServices{
+        .api = *api,
+        .session = session,
+        .preferences = preferences,
+        .clock = clock,
+        .configuration =
+            [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
+        .recovery = &recovery,
+        .startPage = std::move(startPage),
+    });
+}
+
+int WorkspaceTest::requestsFor(std::string_view path) const {
+    return static_cast<int>(std::ranges::count_if(server.requests(), [path](const auto& request) {
+        return QUrl(QString::fromUtf8(request.target)).path().toStdString() == path;
+    }));
+}
+
+const NativePage& WorkspaceTest::pageOf(const NativeWorkspace& workspace,
+                                        std::string_view id) const {
+    const auto& pages = workspace.pages();
+    const auto it = std::ranges::find(pages, id, &NativePage::id);
+    if (it == pages.end())
+        throw std::runtime_error("page not open to this user: " + std::string(id));
+    return *it;
+}
+
+} // namespace brovana::test

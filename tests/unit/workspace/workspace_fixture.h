@@ -1,0 +1,59 @@
+#pragma once
+
+#include "api/tovik_api.h"
+#include "support/fake_platform.h"
+#include "support/scripted_http_server.h"
+#include "workspace/change_recovery.h"
+#include "workspace/native_workspace.h"
+
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace brovana::test {
+
+// Pending changes kept in memory per outlet; replay confirms them all.
+class MemoryChangeRecovery final : public ChangeRecovery {
+public:
+    QCoro::Task<int> pendingCount(std::string outletId) override;
+    QCoro::Task<int> replay(std::set<std::string> allowedOutlets) override;
+
+    std::map<std::string, int> pending;
+    std::vector<std::set<std::string>> replays;
+    bool failCounting = false;
+};
+
+// A restaurant server on loopback that serves one cashier's session and the workspace envelopes
+// of the outlets "out-main" and "out-bar"; a signed-in TovikApi against it; and a workspace over
+// that client with the shipped configuration.
+class WorkspaceTest : public ::testing::Test {
+protected:
+    WorkspaceTest();
+
+    // The session the server answers for GET /api/session and sign-in.
+    static Json cashierSession();
+    // The envelope of an outlet for the current server-side user.
+    Json envelope(const std::string& outletId) const;
+    std::unique_ptr<NativeWorkspace> makeWorkspace(std::optional<std::string> startPage = {});
+    // Requests the server received for a path (query ignored).
+    int requestsFor(std::string_view path) const;
+    const NativePage& pageOf(const NativeWorkspace& workspace, std::string_view id) const;
+
+    MemoryPreferenceStore preferences;
+    MemorySecureStorage secureStorage;
+    FakeClock clock;
+    ScriptedHttpServer server;
+    std::unique_ptr<TovikApi> api;
+    MemoryChangeRecovery recovery;
+    std::shared_ptr<Json> session;
+
+    // What the server answers.
+    Json serverUser;
+    Json serverOutlets;
+    int restaurantStatus = 200;
+    bool holdRestaurant = false;
+    bool dropRestaurant = false;
+};
+
+} // namespace brovana::test

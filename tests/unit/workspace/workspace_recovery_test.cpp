@@ -1,0 +1,97 @@
+#include "workspace_fixture.h"
+
+#include <QCoro/QCoroTask>
+
+using namespace brovana;
+using namespace brovana::test;
+
+TEST_F(WorkspaceTest, PendingChangesAreReplayedForTheCurrentOutletAfterALoad) {
+    recovery.pending = {{"out-main", 2}, {"out-bar", 1}};
+    auto workspace = makeWorkspace("orders");
+    QCoro::waitFor(workspace->initialize());
+
+    ASSERT_EQ(recovery.replays.size(), 1u);
+    EXPECT_EQ(recovery.replays.front(), std::set<std::string>{"out-main"});
+    EXPECT_EQ(workspace->pendingRecovery(), 0);
+    EXPECT_EQ(recovery.pending["out-bar"], 1);
+    EXPECT_FALSE(workspace->busy());
+    EXPECT_FALSE(workspace->recovering());
+    EXPECT_EQ(workspace->error(), "");
+    // The session was fetched again and the workspace reloaded after the replay.
+    EXPECT_EQ(requestsFor("/api/restaurant"), 2);
+}
+
+TEST_F(WorkspaceTest, RecoveryRefusesAnotherAccountAndALostOutlet) {
+    struct Case {
+        const char* what;
+        Json user;
+        Json outlets;
+        std::string error;
+    };
+    Json otherUser = cashierSession()["user"];
+    otherUser["id"] = "u-other";
+    const Json suspended = Json::parse(R"([{"id": "out-main", "status": "Suspended"}])");
+    const Case cases[] = {
+        {"another account", otherUser, cashierSession()["outlets"],
+         "Sign in to the original account to recover these changes."},
+        {"outlet suspended", cashierSession()["user"], suspended,
+         "Access to this outlet changed. Pending changes were retained for review."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        serverUser = cashierSession()["user"];
+        serverOutlets = cashierSession()["outlets"];
+        recovery.pending = {};
+        recovery.replays.clear();
+        auto workspace = makeWorkspace("orders");
+        QCoro::waitFor(workspace->initialize());
+
+        recovery.pending["out-main"] = 1;
+        serverUser = c.user;
+        serverOutlets = c.outlets;
+        QCoro::waitFor(workspace->refreshRecoveryCount());
+        QCoro::waitFor(workspace->recoverChanges());
+        EXPECT_EQ(workspace->error(), c.error);
+        EXPECT_TRUE(recovery.replays.empty());
+        EXPECT_EQ(workspace->pendingRecovery(), 1);
+        EXPECT_EQ((*session)["user"]["id"], "u-cashier");
+        EXPECT_FALSE(workspace->busy());
+        EXPECT_FALSE(workspace->recovering());
+    }
+}
+
+TEST_F(WorkspaceTest, RecoveryWaitsWhileBusyOrOnTheOfflineCopy) {
+    auto workspace = makeWorkspace("orders");
+    QCoro::waitFor(workspace->initialize());
+    recovery.pending["out-main"] = 1;
+
+    workspace->setBusy(true);
+    QCoro::waitFor(workspace->recoverChanges());
+    EXPECT_TRUE(recovery.replays.empty());
+    workspace->setBusy(false);
+
+    dropRestaurant = true;
+    QCoro::waitFor(workspace->load());
+    ASSERT_TRUE(workspace->offlineCopy());
+    EXPECT_EQ(workspace->pendingRecovery(), 1);
+    QCoro::waitFor(workspace->recoverChanges());
+    EXPECT_TRUE(recovery.replays.empty());
+}
+
+TEST_F(WorkspaceTest, RecoveryCountIsZeroForAnExpiredSessionAndKeptWhenUnreadable) {
+    auto workspace = makeWorkspace("orders");
+    QCoro::waitFor(workspace->initialize());
+    recovery.pending["out-main"] = 3;
+    QCoro::waitFor(workspace->refreshRecoveryCount());
+    ASSERT_EQ(workspace->pendingRecovery(), 3);
+
+    recovery.failCounting = true;
+    recovery.pending["out-main"] = 5;
+    QCoro::waitFor(workspace->refreshRecoveryCount());
+    EXPECT_EQ(workspace->pendingRecovery(), 3);
+
+    recovery.failCounting = false;
+    (*session)["expiresAt"] = epochMillis(clock.now()) - 1;
+    QCoro::waitFor(workspace->refreshRecoveryCount());
+    EXPECT_EQ(workspace->pendingRecovery(), 0);
+}
