@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <string>
+
+namespace brovana {
+
+class SecureRandom;
+class SecureStorage;
+class SqliteConnection;
+
+// The local database's key and the one-time encryption of a plain database file.
+class DbEncryption {
+public:
+    // Secure storage entry holding the key.
+    static constexpr const char* keyEntry = "brovana-offline-db-key";
+    // SQLCipher 3 defaults to 1 KiB pages, which makes bulk writes several times slower.
+    static constexpr int pageSize = 4096;
+
+    DbEncryption(SecureStorage& storage, SecureRandom& random);
+
+    // The stored key (64 lower-case hexadecimal digits); a missing or malformed one is replaced
+    // by a new random key. Throws SecureStorageError when the storage cannot be used.
+    QCoro::Task<std::string> obtainKey();
+
+    // True for exactly 64 lower-case hexadecimal digits.
+    static bool isWellFormedKey(const std::string& key);
+    // Keys a fresh connection; must run before any other statement on it.
+    static void applyKey(SqliteConnection& connection, const std::string& key);
+    // True when the file exists, has at least 16 bytes and starts with the plain SQLite header.
+    static bool isPlain(const std::string& path);
+    // Encrypts a plain file in place: false when the file is not plain, true when it was
+    // encrypted. Throws std::runtime_error when it could not be, leaving the file as it was.
+    // afterExport, when given, sees the encrypted copy before it is checked (fault injection).
+    static bool migrate(const std::string& path, const std::string& key,
+                        const std::function<void(const std::string&)>& afterExport = {});
+
+private:
+    SecureStorage& m_storage;
+    SecureRandom& m_random;
+};
+
+} // namespace brovana

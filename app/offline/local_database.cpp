@@ -1,0 +1,181 @@
+#include "offline/local_database.h"
+
+#include "offline/local_store.h"
+#include "offline/sqlite_connection.h"
+#include "offline/worker_call.h"
+#include "platform/clock.h"
+
+namespace brovana {
+
+template <typename Work> auto LocalDatabase::run(Work work) {
+    return worker::runOn(&m_worker, [store = m_store.get(), work = std::move(work)]() mutable {
+        if (!store)
+            throw DatabaseError("The local database is closed.", 21);
+        return work(*store);
+    });
+}
+
+LocalDatabase::LocalDatabase(std::shared_ptr<const Clock> clock)
+    : m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()) {
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
+}
+
+QCoro::Task<std::unique_ptr<LocalDatabase>>
+LocalDatabase::open(QString path, std::optional<std::string> key,
+                    std::shared_ptr<const Clock> clock) {
+    std::unique_ptr<LocalDatabase> database(new LocalDatabase(std::move(clock)));
+    const Instant now = database->m_clock->now();
+    // Handed over as a raw pointer: a future's result must be copyable. The work is a named
+    // object because GCC 12 destroys a lambda temporary inside co_await twice.
+    auto work = [file = path.toStdString(), key = std::move(key), now] {
+        return LocalStore::open(file, key, now).release();
+    };
+    QCoro::Task<LocalStore*> opening = worker::runOn(&database->m_worker, std::move(work));
+    LocalStore* store = co_await opening;
+    database->m_store.reset(store);
+    database->m_encrypted = store->encrypted();
+    co_return database;
+}
+
+LocalDatabase::~LocalDatabase() {
+    close();
+}
+
+void LocalDatabase::close() {
+    // The connection is closed on the worker thread, after every queued operation.
+    LocalStore* store = m_store.release();
+    QtConcurrent::run(&m_worker, [store] { delete store; }).waitForFinished();
+}
+
+QCoro::Task<std::optional<Json>> LocalDatabase::loadWorkspace(std::string outletId) {
+    return run(
+        [outletId = std::move(outletId)](LocalStore& s) { return s.loadWorkspace(outletId); });
+}
+
+QCoro::Task<void> LocalDatabase::saveWorkspace(std::string outletId, Json envelope) {
+    return run([outletId = std::move(outletId), envelope = std::move(envelope),
+                now = m_clock->now()](LocalStore& s) { s.saveWorkspace(outletId, envelope, now); });
+}
+
+QCoro::Task<std::optional<std::int64_t>> LocalDatabase::revision(std::string outletId) {
+    return run([outletId = std::move(outletId)](LocalStore& s) { return s.revision(outletId); });
+}
+
+QCoro::Task<void> LocalDatabase::touchOutlet(std::string outletId) {
+    return run([outletId = std::move(outletId), now = m_clock->now()](LocalStore& s) {
+        s.touchOutlet(outletId, now);
+    });
+}
+
+QCoro::Task<void> LocalDatabase::putLocal(std::string outletId, std::string collection,
+                                          Json record) {
+    return run([outletId = std::move(outletId), collection = std::move(collection),
+                record = std::move(record), now = m_clock->now()](LocalStore& s) {
+        s.putLocal(outletId, collection, record, now);
+    });
+}
+
+QCoro::Task<std::optional<Json>> LocalDatabase::localRow(std::string outletId,
+                                                         std::string collection, std::string id) {
+    return run(
+        [outletId = std::move(outletId), collection = std::move(collection),
+         id = std::move(id)](LocalStore& s) { return s.localRow(outletId, collection, id); });
+}
+
+QCoro::Task<void> LocalDatabase::clearSyncedLocalRows(std::string outletId) {
+    return run(
+        [outletId = std::move(outletId)](LocalStore& s) { s.clearSyncedLocalRows(outletId); });
+}
+
+QCoro::Task<void> LocalDatabase::enqueue(std::string command, Json data, std::string idempotencyKey,
+                                         std::optional<std::string> localRef, std::string outletId,
+                                         std::string recordedAt) {
+    return run([command = std::move(command), data = std::move(data),
+                key = std::move(idempotencyKey), localRef = std::move(localRef),
+                outletId = std::move(outletId), recordedAt = std::move(recordedAt),
+                now = m_clock->now()](LocalStore& s) {
+        s.enqueue(command, data, key, localRef, outletId, recordedAt, now);
+    });
+}
+
+QCoro::Task<std::vector<OutboxEntry>> LocalDatabase::outbox(std::optional<std::string> outletId,
+                                                            std::string status) {
+    return run([outletId = std::move(outletId), status = std::move(status)](LocalStore& s) {
+        return s.outbox(outletId, status);
+    });
+}
+
+QCoro::Task<std::int64_t> LocalDatabase::count(std::string status) {
+    return run([status = std::move(status)](LocalStore& s) { return s.count(status); });
+}
+
+QCoro::Task<void> LocalDatabase::replaceOutboxData(std::int64_t seq, Json data) {
+    return run([seq, data = std::move(data)](LocalStore& s) { s.replaceOutboxData(seq, data); });
+}
+
+QCoro::Task<void> LocalDatabase::markAttempt(std::int64_t seq, std::string error) {
+    return run([seq, error = std::move(error)](LocalStore& s) { s.markAttempt(seq, error); });
+}
+
+QCoro::Task<void> LocalDatabase::markSent(std::int64_t seq, std::optional<std::string> serverRef) {
+    return run(
+        [seq, serverRef = std::move(serverRef)](LocalStore& s) { s.markSent(seq, serverRef); });
+}
+
+QCoro::Task<void> LocalDatabase::markRejected(std::int64_t seq, std::string error) {
+    return run([seq, error = std::move(error)](LocalStore& s) { s.markRejected(seq, error); });
+}
+
+QCoro::Task<void> LocalDatabase::dismiss(std::int64_t seq) {
+    return run([seq](LocalStore& s) { s.dismiss(seq); });
+}
+
+QCoro::Task<OrderReferences> LocalDatabase::sentOrderReferences() {
+    return run([](LocalStore& s) { return s.sentOrderReferences(); });
+}
+
+QCoro::Task<std::optional<std::string>> LocalDatabase::meta(std::string key) {
+    return run([key = std::move(key)](LocalStore& s) { return s.meta(key); });
+}
+
+QCoro::Task<void> LocalDatabase::setMeta(std::string key, std::string value) {
+    return run(
+        [key = std::move(key), value = std::move(value)](LocalStore& s) { s.setMeta(key, value); });
+}
+
+QCoro::Task<void> LocalDatabase::addPrintJob(std::string body, std::string jobId,
+                                             std::string orderId, std::string outletId) {
+    return run([body = std::move(body), jobId = std::move(jobId), orderId = std::move(orderId),
+                outletId = std::move(outletId), now = m_clock->now()](LocalStore& s) {
+        s.addPrintJob(body, jobId, orderId, outletId, now);
+    });
+}
+
+QCoro::Task<std::vector<PrintJob>> LocalDatabase::unprintedJobs() {
+    return run([](LocalStore& s) { return s.unprintedJobs(); });
+}
+
+QCoro::Task<void> LocalDatabase::markPrinted(std::string jobId) {
+    return run([jobId = std::move(jobId), now = m_clock->now()](LocalStore& s) {
+        s.markPrinted(jobId, now);
+    });
+}
+
+QCoro::Task<void> LocalDatabase::putCredential(StoredCredential credential) {
+    return run(
+        [credential = std::move(credential)](LocalStore& s) { s.putCredential(credential); });
+}
+
+QCoro::Task<std::optional<StoredCredential>> LocalDatabase::credential(std::string email,
+                                                                       std::string kind) {
+    return run([email = std::move(email), kind = std::move(kind)](LocalStore& s) {
+        return s.credential(email, kind);
+    });
+}
+
+QCoro::Task<bool> LocalDatabase::knowsEmail(std::string email) {
+    return run([email = std::move(email)](LocalStore& s) { return s.knowsEmail(email); });
+}
+
+} // namespace brovana

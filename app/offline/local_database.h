@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/json.h"
+#include "offline/local_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+#include <QThreadPool>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brovana {
+
+class Clock;
+class LocalStore;
+
+// The terminal's encrypted store: per outlet the last pulled workspace (a server layer with
+// local rows laid over it), the outbox of offline commands, offline sign-in verifiers, kitchen
+// print jobs and a few terminal settings. Every operation runs, one after another, on a single
+// worker thread that alone touches the connection; database errors (DatabaseError) reach the
+// awaiting caller.
+class LocalDatabase {
+public:
+    // The file name inside the application-support folder.
+    static constexpr const char* fileName = "selvaro_offline.db";
+
+    // Opens or creates the database at path. With a key (64 hexadecimal digits) a plain file is
+    // encrypted in place first (it stays plain when that fails) and a file the key cannot open
+    // is set aside under path + ".unreadable-<ms>" and replaced by an empty database.
+    static QCoro::Task<std::unique_ptr<LocalDatabase>>
+    open(QString path, std::optional<std::string> key,
+         std::shared_ptr<const Clock> clock = nullptr);
+
+    ~LocalDatabase();
+    LocalDatabase(const LocalDatabase&) = delete;
+    LocalDatabase& operator=(const LocalDatabase&) = delete;
+
+    // Waits for running operations and closes the connection; later operations fail.
+    void close();
+    // Whether the file is opened with a key.
+    bool encrypted() const { return m_encrypted; }
+
+    QCoro::Task<std::optional<Json>> loadWorkspace(std::string outletId);
+    QCoro::Task<void> saveWorkspace(std::string outletId, Json envelope);
+    QCoro::Task<std::optional<std::int64_t>> revision(std::string outletId);
+    QCoro::Task<void> touchOutlet(std::string outletId);
+
+    QCoro::Task<void> putLocal(std::string outletId, std::string collection, Json record);
+    QCoro::Task<std::optional<Json>> localRow(std::string outletId, std::string collection,
+                                              std::string id);
+    QCoro::Task<void> clearSyncedLocalRows(std::string outletId);
+
+    QCoro::Task<void> enqueue(std::string command, Json data, std::string idempotencyKey,
+                              std::optional<std::string> localRef, std::string outletId,
+                              std::string recordedAt);
+    QCoro::Task<std::vector<OutboxEntry>> outbox(std::optional<std::string> outletId,
+                                                 std::string status = "pending");
+    QCoro::Task<std::int64_t> count(std::string status);
+    QCoro::Task<void> replaceOutboxData(std::int64_t seq, Json data);
+    QCoro::Task<void> markAttempt(std::int64_t seq, std::string error);
+    // A sent entry: status "sent", the server's reference, no error.
+    QCoro::Task<void> markSent(std::int64_t seq, std::optional<std::string> serverRef);
+    // A refused entry: status "rejected" with the refusal text; never sent again.
+    QCoro::Task<void> markRejected(std::int64_t seq, std::string error);
+    QCoro::Task<void> dismiss(std::int64_t seq);
+    // Local order number -> server order id, from sent "order.create" entries.
+    QCoro::Task<OrderReferences> sentOrderReferences();
+
+    QCoro::Task<std::optional<std::string>> meta(std::string key);
+    QCoro::Task<void> setMeta(std::string key, std::string value);
+
+    QCoro::Task<void> addPrintJob(std::string body, std::string jobId, std::string orderId,
+                                  std::string outletId);
+    QCoro::Task<std::vector<PrintJob>> unprintedJobs();
+    QCoro::Task<void> markPrinted(std::string jobId);
+
+    QCoro::Task<void> putCredential(StoredCredential credential);
+    QCoro::Task<std::optional<StoredCredential>> credential(std::string email, std::string kind);
+    QCoro::Task<bool> knowsEmail(std::string email);
+
+private:
+    explicit LocalDatabase(std::shared_ptr<const Clock> clock);
+    // Runs work(store) on the worker thread; its result or exception comes back to the caller.
+    template <typename Work> auto run(Work work);
+
+    std::shared_ptr<const Clock> m_clock;
+    QThreadPool m_worker;
+    std::unique_ptr<LocalStore> m_store;
+    bool m_encrypted = false;
+};
+
+} // namespace brovana

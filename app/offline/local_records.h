@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace brovana {
+
+// A command taken while offline, waiting in the outbox.
+struct OutboxEntry {
+    std::int64_t seq = 0;
+    std::string outletId;
+    std::string command;
+    Json data;
+    std::string idempotencyKey;
+    std::string recordedAt;
+    std::optional<std::string> localRef;
+    std::optional<std::string> lastError;
+};
+
+// A kitchen print job.
+struct PrintJob {
+    std::string id;
+    std::string outletId;
+    std::string kind;
+    std::string orderId;
+    std::string body;
+    std::string createdAt;
+};
+
+// An offline sign-in verifier: salt and hash in standard Base64.
+struct StoredCredential {
+    std::string email;
+    std::string kind;
+    std::string salt;
+    std::string hash;
+    std::int64_t iterations = 0;
+    Json session;
+    std::string updatedAt;
+};
+
+// Local order number -> the server's identifier of the order it became.
+using OrderReferences = std::map<std::string, std::string, std::less<>>;
+
+namespace meta_keys {
+inline constexpr const char* deviceId = "deviceId";
+inline constexpr const char* nextLocalOrder = "nextLocalOrder";
+inline constexpr const char* lastEmail = "lastEmail";
+} // namespace meta_keys
+
+} // namespace brovana

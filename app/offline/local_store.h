@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/json.h"
+#include "core/time.h"
+#include "offline/local_records.h"
+#include "offline/sqlite_connection.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brovana {
+
+// The synchronous operations of the local database on its one connection. LocalDatabase runs
+// them on its worker thread; times are passed in by the caller.
+class LocalStore {
+public:
+    // Opens or creates the file at path; with a key, a plain file is encrypted first and a file
+    // the key cannot open is set aside as path + ".unreadable-<ms>" and replaced by a new one.
+    static std::unique_ptr<LocalStore> open(const std::string& path, std::optional<std::string> key,
+                                            Instant now);
+
+    void saveWorkspace(const std::string& outletId, const Json& envelope, Instant now);
+    std::optional<Json> loadWorkspace(const std::string& outletId);
+    std::optional<std::int64_t> revision(const std::string& outletId);
+    void touchOutlet(const std::string& outletId, Instant now);
+
+    void putLocal(const std::string& outletId, const std::string& collection, const Json& record,
+                  Instant now);
+    std::optional<Json> localRow(const std::string& outletId, const std::string& collection,
+                                 const std::string& id);
+    void clearSyncedLocalRows(const std::string& outletId);
+
+    void enqueue(const std::string& command, const Json& data, const std::string& idempotencyKey,
+                 const std::optional<std::string>& localRef, const std::string& outletId,
+                 const std::string& recordedAt, Instant now);
+    std::vector<OutboxEntry> outbox(const std::optional<std::string>& outletId,
+                                    const std::string& status);
+    std::int64_t count(const std::string& status);
+    void replaceOutboxData(std::int64_t seq, const Json& data);
+    void markAttempt(std::int64_t seq, const std::string& error);
+    void markSent(std::int64_t seq, const std::optional<std::string>& serverRef);
+    void markRejected(std::int64_t seq, const std::string& error);
+    void dismiss(std::int64_t seq);
+    OrderReferences sentOrderReferences();
+
+    std::optional<std::string> meta(const std::string& key);
+    void setMeta(const std::string& key, const std::string& value);
+
+    void addPrintJob(const std::string& body, const std::string& jobId, const std::string& orderId,
+                     const std::string& outletId, Instant now);
+    std::vector<PrintJob> unprintedJobs();
+    void markPrinted(const std::string& jobId, Instant now);
+
+    void putCredential(const StoredCredential& credential);
+    std::optional<StoredCredential> credential(const std::string& email, const std::string& kind);
+    bool knowsEmail(const std::string& email);
+
+    // Whether the connection was opened with a key.
+    bool encrypted() const { return m_encrypted; }
+
+private:
+    LocalStore(std::unique_ptr<SqliteConnection> connection, bool encrypted);
+    static std::unique_ptr<SqliteConnection> connect(const std::string& path,
+                                                     const std::optional<std::string>& key);
+
+    std::unique_ptr<SqliteConnection> m_connection;
+    bool m_encrypted;
+};
+
+} // namespace brovana

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTask>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <optional>
+#include <type_traits>
+
+namespace brovana::worker {
+
+// The result of a worker call that returns nothing.
+struct Done {};
+
+// What a worker call produced: a value (Done for none) or the exception it threw.
+template <typename T> struct Outcome {
+    std::optional<T> value;
+    std::exception_ptr error;
+};
+
+template <typename Fn> using ResultOf = std::invoke_result_t<Fn&>;
+
+template <typename Fn>
+using StoredResult = std::conditional_t<std::is_void_v<ResultOf<Fn>>, Done, ResultOf<Fn>>;
+
+template <typename Fn> Outcome<StoredResult<Fn>> capture(Fn& fn) {
+    Outcome<StoredResult<Fn>> outcome;
+    try {
+        if constexpr (std::is_void_v<ResultOf<Fn>>) {
+            fn();
+            outcome.value.emplace();
+        } else {
+            outcome.value.emplace(fn());
+        }
+    } catch (...) {
+        outcome.error = std::current_exception();
+    }
+    return outcome;
+}
+
+template <typename T> QCoro::Task<T> finish(QFuture<Outcome<T>> future) {
+    Outcome<T> outcome = co_await future;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.value);
+}
+
+inline QCoro::Task<void> finishVoid(QFuture<Outcome<Done>> future) {
+    co_await finish(std::move(future));
+}
+
+// Runs fn on pool; the awaiting caller gets its result or its exception.
+template <typename Fn> auto runOn(QThreadPool* pool, Fn fn) {
+    auto future = QtConcurrent::run(pool, [fn = std::move(fn)]() mutable { return capture(fn); });
+    if constexpr (std::is_void_v<ResultOf<Fn>>)
+        return finishVoid(std::move(future));
+    else
+        return finish(std::move(future));
+}
+
+} // namespace brovana::worker

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brovana {
+
+// One stored record of a workspace collection.
+struct RecordRow {
+    std::string collection;
+    std::string id;
+    std::int64_t position = 0;
+    Json data;
+};
+
+// A workspace envelope split for storage: the envelope without `db`, `result` and `offline`
+// plus `dbScalars` (every non-array member of `db`), and one row per element of every array
+// member of `db`. Elements without a usable id get "#" followed by their index.
+struct SplitWorkspace {
+    Json envelope;
+    std::int64_t revision = 0;
+    std::vector<RecordRow> rows;
+};
+
+SplitWorkspace splitWorkspace(const Json& envelope);
+
+// The identifier under which a record is stored: its `id` as text, or "" without one.
+std::string recordId(const Json& record);
+
+// Rebuilds an envelope from its stored form. serverRows and localRows are each ordered by
+// collection and position. Per collection: first the local rows marked localOnly (newest
+// first), then the server rows, each replaced by the local row with the same id.
+Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
+                    const std::vector<RecordRow>& localRows);
+
+} // namespace brovana

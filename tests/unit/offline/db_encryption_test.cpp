@@ -1,0 +1,175 @@
+#include "offline/db_encryption.h"
+#include "offline/sqlite_connection.h"
+#include "offline_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace brovana::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string signature("SQLite format 3\0", 16);
+
+// A plain SQLite file with a table of rows and a schema version, as an older build left it.
+void writePlainDatabase(const std::string& path) {
+    SqliteConnection plain(path);
+    plain.exec("CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+               "INSERT INTO meta VALUES ('deviceId', '1A2B'), ('nextLocalOrder', '7');"
+               "PRAGMA user_version = 1;");
+}
+
+std::string valueOf(SqliteConnection& connection, const std::string& key) {
+    Statement row = connection.prepare("SELECT value FROM meta WHERE key = ?1");
+    row.bind(1, key);
+    return row.step() ? row.text(0) : std::string();
+}
+
+TEST(DbEncryption, ObtainKeyKeepsOnlyWellFormedKeys) {
+    const std::string valid(testKey);
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, false},
+        {valid, true},
+        {"00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF", false},
+        {valid.substr(1), false},
+        {valid + "0", false},
+        {valid.substr(0, 63) + "g", false},
+        {"", false},
+    };
+    for (const auto& [stored, kept] : cases) {
+        SCOPED_TRACE(stored.value_or("<none>"));
+        MemorySecureStorage storage;
+        SequenceRandom random;
+        if (stored)
+            storage.entries[DbEncryption::keyEntry] = *stored;
+        const std::string key = OfflineFixture::await(DbEncryption(storage, random).obtainKey());
+        EXPECT_TRUE(DbEncryption::isWellFormedKey(key));
+        if (kept)
+            EXPECT_EQ(key, *stored);
+        else
+            EXPECT_EQ(key, "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f");
+        EXPECT_EQ(storage.entries[DbEncryption::keyEntry], key);
+    }
+}
+
+TEST(DbEncryption, ObtainKeyFailsWhenStorageFails) {
+    for (const bool failReads : {true, false}) {
+        MemorySecureStorage storage;
+        SequenceRandom random;
+        storage.failReads = failReads;
+        storage.failWrites = !failReads;
+        EXPECT_THROW(OfflineFixture::await(DbEncryption(storage, random).obtainKey()),
+                     SecureStorageError);
+    }
+}
+
+TEST(DbEncryption, PlainHeaderTest) {
+    OfflineFixture f;
+    const std::string path = f.path();
+    const std::pair<std::optional<std::string>, bool> cases[] = {
+        {std::nullopt, false},
+        {signature.substr(0, 15), false},
+        {signature, true},
+        {signature + "rest of the page", true},
+        {"SQLite format 4" + std::string(1, '\0'), false},
+        {std::string(32, '\x7f'), false},
+    };
+    for (const auto& [content, plain] : cases) {
+        SCOPED_TRACE(content ? std::to_string(content->size()) + " bytes" : "missing");
+        fs::remove(path);
+        if (content)
+            std::ofstream(path, std::ios::binary) << *content;
+        EXPECT_EQ(DbEncryption::isPlain(path), plain);
+    }
+}
+
+TEST(DbEncryption, MigrateEncryptsAPlainFileInPlace) {
+    OfflineFixture f;
+    const std::string path = f.path();
+    writePlainDatabase(path);
+
+    EXPECT_TRUE(DbEncryption::migrate(path, testKey));
+
+    EXPECT_FALSE(fs::exists(path + ".plain-backup"));
+    EXPECT_FALSE(fs::exists(path + ".encrypting"));
+    EXPECT_FALSE(DbEncryption::isPlain(path));
+    EXPECT_EQ(OfflineFixture::bytesOf(path).find("nextLocalOrder"), std::string::npos);
+
+    SqliteConnection encrypted(path);
+    DbEncryption::applyKey(encrypted, testKey);
+    EXPECT_EQ(valueOf(encrypted, "deviceId"), "1A2B");
+    EXPECT_EQ(valueOf(encrypted, "nextLocalOrder"), "7");
+    EXPECT_EQ(encrypted.scalarText("PRAGMA user_version"), "1");
+    EXPECT_EQ(encrypted.scalarText("PRAGMA page_size"), "4096");
+
+    // A second run finds nothing plain to migrate.
+    EXPECT_FALSE(DbEncryption::migrate(path, testKey));
+}
+
+TEST(DbEncryption, EncryptedFileDoesNotOpenWithoutTheKey) {
+    OfflineFixture f;
+    const std::string path = f.path();
+    writePlainDatabase(path);
+    ASSERT_TRUE(DbEncryption::migrate(path, testKey));
+
+    SqliteConnection keyless(path);
+    EXPECT_THROW(keyless.scalarText("SELECT COUNT(*) FROM meta"), DatabaseError);
+    SqliteConnection wrongKey(path);
+    DbEncryption::applyKey(wrongKey, std::string(64, 'a'));
+    EXPECT_THROW(wrongKey.scalarText("SELECT COUNT(*) FROM meta"), DatabaseError);
+}
+
+TEST(DbEncryption, FailedMigrationLeavesTheOriginalUntouched) {
+    struct Case {
+        const char* name;
+        bool damaged;
+        std::function<void(const std::string&)> afterExport;
+        const char* message;
+    };
+    const auto corruptCopy = [](const std::string& copy) {
+        std::fstream file(copy, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(1024);
+        file << std::string(2048, 'x');
+    };
+    const Case cases[] = {
+        {"check fails on a corrupted copy", false, corruptCopy,
+         "Encrypted database failed its check."},
+        {"export of a damaged plain file", true, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OfflineFixture f;
+        const std::string path = f.path();
+        writePlainDatabase(path);
+        if (c.damaged) {
+            std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+            file.seekp(100);
+            file << std::string(3000, '\x01');
+        }
+        const std::string before = OfflineFixture::bytesOf(path);
+
+        try {
+            DbEncryption::migrate(path, testKey, c.afterExport);
+            ADD_FAILURE() << "expected the migration to fail";
+        } catch (const std::exception& failure) {
+            if (c.message) {
+                EXPECT_STREQ(failure.what(), c.message);
+            }
+        }
+        EXPECT_EQ(OfflineFixture::bytesOf(path), before);
+        EXPECT_FALSE(fs::exists(path + ".plain-backup"));
+        EXPECT_FALSE(fs::exists(path + ".encrypting"));
+    }
+}
+
+TEST(DbEncryption, ApplyKeyRefusesAnythingButHexDigits) {
+    OfflineFixture f;
+    SqliteConnection connection(f.path());
+    EXPECT_THROW(DbEncryption::applyKey(connection, std::string(60, 'a') + "'; --"),
+                 std::invalid_argument);
+}
+
+} // namespace
+} // namespace brovana::test

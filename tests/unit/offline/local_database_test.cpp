@@ -1,0 +1,198 @@
+#include "offline/db_encryption.h"
+#include "offline/local_database.h"
+#include "offline/sqlite_connection.h"
+#include "offline_fixture.h"
+
+#include <QDir>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace brovana::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+Json envelope() {
+    return Json::parse(R"({
+      "outletId": "o1", "user": {"id": "u1"}, "result": {"ok": true}, "offline": true,
+      "db": {
+        "revision": 42,
+        "settings": {"currency": "INR"},
+        "orders": [{"id": "A", "total": 10}, {"id": 2, "total": 20}],
+        "menu": [],
+        "tables": [{"id": "T1"}, {"id": "T2"}, {"id": ""}, {"name": "no id"}, 7]
+      }
+    })");
+}
+
+class LocalDatabaseTest : public ::testing::Test, public OfflineFixture {};
+
+TEST_F(LocalDatabaseTest, SavedWorkspaceLoadsBack) {
+    auto db = open();
+    EXPECT_TRUE(db->encrypted());
+    EXPECT_FALSE(await(db->loadWorkspace("o1")).has_value());
+    EXPECT_FALSE(await(db->revision("o1")).has_value());
+
+    await(db->saveWorkspace("o1", envelope()));
+    const Json loaded = *await(db->loadWorkspace("o1"));
+
+    EXPECT_EQ(await(db->revision("o1")), 42);
+    EXPECT_EQ(loaded["outletId"], "o1");
+    EXPECT_FALSE(loaded.contains("result"));
+    EXPECT_FALSE(loaded.contains("offline"));
+    EXPECT_FALSE(loaded.contains("dbScalars"));
+    const Json& data = loaded["db"];
+    EXPECT_EQ(data["revision"], 42);
+    EXPECT_EQ(data["settings"], (Json{{"currency", "INR"}}));
+    EXPECT_EQ(data["orders"], envelope()["db"]["orders"]);
+    EXPECT_FALSE(data.contains("menu"));
+    // Records without a usable id, and a value that is not a record, keep their place.
+    EXPECT_EQ(data["tables"], envelope()["db"]["tables"]);
+    EXPECT_FALSE(await(db->loadWorkspace("o2")).has_value());
+}
+
+TEST_F(LocalDatabaseTest, SavingReplacesTheServerLayerOnly) {
+    auto db = open();
+    await(db->saveWorkspace("o1", envelope()));
+    await(db->saveWorkspace("o2", envelope()));
+    await(db->putLocal("o1", "orders", {{"id", "OFF-1"}, {"localOnly", true}}));
+
+    Json next = {
+        {"db", {{"revision", "43.9"}, {"orders", {{{"id", "B"}}, {{"id", "B"}, {"v", 2}}}}}}};
+    await(db->saveWorkspace("o1", next));
+
+    const Json loaded = *await(db->loadWorkspace("o1"));
+    EXPECT_EQ(await(db->revision("o1")), 43);
+    EXPECT_EQ(loaded["db"]["orders"],
+              Json::parse(R"([{"id": "OFF-1", "localOnly": true}, {"id": "B", "v": 2}])"));
+    EXPECT_FALSE(loaded["db"].contains("tables"));
+    EXPECT_EQ((*await(db->loadWorkspace("o2")))["db"]["orders"], envelope()["db"]["orders"]);
+}
+
+TEST_F(LocalDatabaseTest, LocalRowsOverlayTheServerLayer) {
+    auto db = open();
+    await(db->saveWorkspace("o1", envelope()));
+    await(db->putLocal("o1", "orders", {{"id", "OFF-1"}, {"localOnly", true}}));
+    clock->advance(std::chrono::microseconds(1));
+    await(db->putLocal("o1", "orders", {{"id", "OFF-2"}, {"localOnly", true}}));
+    await(db->putLocal("o1", "orders", {{"id", "2"}, {"total", 25}, {"syncState", "pending"}}));
+    await(db->putLocal("o1", "orders", {{"id", "gone"}, {"total", 1}}));
+    await(db->putLocal("o1", "payments", {{"id", "OFF-2-P0"}, {"localOnly", true}}));
+
+    const Json orders = (*await(db->loadWorkspace("o1")))["db"]["orders"];
+    EXPECT_EQ(orders, Json::parse(R"([
+        {"id": "OFF-2", "localOnly": true},
+        {"id": "OFF-1", "localOnly": true},
+        {"id": "A", "total": 10},
+        {"id": "2", "total": 25, "syncState": "pending"}])"));
+    const Json loaded = *await(db->loadWorkspace("o1"));
+    EXPECT_EQ(loaded["db"]["payments"], Json::parse(R"([{"id": "OFF-2-P0", "localOnly": true}])"));
+
+    EXPECT_EQ(await(db->localRow("o1", "orders", "2")),
+              (Json{{"id", "2"}, {"total", 25}, {"syncState", "pending"}}));
+    EXPECT_FALSE(await(db->localRow("o1", "orders", "A")).has_value());
+    EXPECT_FALSE(await(db->localRow("o2", "orders", "2")).has_value());
+}
+
+TEST_F(LocalDatabaseTest, EnvelopeWithoutRecordsKeepsItsScalars) {
+    auto db = open();
+    await(db->saveWorkspace(
+        "o1", {{"outletId", "o1"}, {"db", {{"revision", 5}, {"orders", Json::array()}}}}));
+    EXPECT_EQ(*await(db->loadWorkspace("o1")),
+              (Json{{"outletId", "o1"}, {"db", {{"revision", 5}}}}));
+
+    await(db->saveWorkspace("o2", {{"outletId", "o2"}}));
+    EXPECT_EQ(await(db->revision("o2")), 0);
+    EXPECT_EQ((*await(db->loadWorkspace("o2")))["db"], Json::object());
+}
+
+TEST_F(LocalDatabaseTest, ClearSyncedLocalRowsKeepsWhatTheOutboxNeeds) {
+    auto db = open();
+    for (const char* id : {"OFF-1", "OFF-2", "OFF-3", "OFF-4"})
+        await(db->putLocal("o1", "orders", {{"id", id}, {"localOnly", true}}));
+    await(db->putLocal("o2", "orders", {{"id", "OFF-9"}, {"localOnly", true}}));
+    await(db->enqueue("order.create", Json::object(), "k1", "OFF-1", "o1", "t"));
+    await(db->enqueue("order.create", Json::object(), "k2", "OFF-2", "o1", "t"));
+    await(db->enqueue("order.create", Json::object(), "k3", "OFF-3", "o1", "t"));
+    await(db->enqueue("table.visit.open", Json::object(), "k4", std::nullopt, "o1", "t"));
+    const auto entries = await(db->outbox("o1"));
+    await(db->markRejected(entries[1].seq, "Refused"));
+    await(db->markSent(entries[2].seq, "srv-3"));
+
+    await(db->clearSyncedLocalRows("o1"));
+
+    for (const auto& [id, kept] : std::vector<std::pair<const char*, bool>>{
+             {"OFF-1", true}, {"OFF-2", true}, {"OFF-3", false}, {"OFF-4", false}})
+        EXPECT_EQ(await(db->localRow("o1", "orders", id)).has_value(), kept) << id;
+    EXPECT_TRUE(await(db->localRow("o2", "orders", "OFF-9")).has_value());
+}
+
+TEST_F(LocalDatabaseTest, MetaValues) {
+    auto db = open();
+    EXPECT_FALSE(await(db->meta(meta_keys::deviceId)).has_value());
+    await(db->setMeta(meta_keys::deviceId, "1A2B"));
+    await(db->setMeta(meta_keys::deviceId, "3C4D"));
+    EXPECT_EQ(await(db->meta(meta_keys::deviceId)), "3C4D");
+}
+
+TEST_F(LocalDatabaseTest, DataSurvivesReopeningWithTheSameKey) {
+    {
+        auto db = open();
+        await(db->saveWorkspace("o1", envelope()));
+        await(db->setMeta("lastEmail", "a@b.c"));
+    }
+    EXPECT_FALSE(DbEncryption::isPlain(path()));
+    auto db = open();
+    EXPECT_EQ((*await(db->loadWorkspace("o1")))["db"]["orders"], envelope()["db"]["orders"]);
+    EXPECT_EQ(await(db->meta("lastEmail")), "a@b.c");
+}
+
+TEST_F(LocalDatabaseTest, PlainFileIsEncryptedWhenOpenedWithAKey) {
+    {
+        auto plain = open(std::nullopt);
+        EXPECT_FALSE(plain->encrypted());
+        await(plain->saveWorkspace("o1", envelope()));
+    }
+    ASSERT_TRUE(DbEncryption::isPlain(path()));
+
+    auto db = open();
+    EXPECT_TRUE(db->encrypted());
+    EXPECT_FALSE(DbEncryption::isPlain(path()));
+    EXPECT_FALSE(fs::exists(path() + ".plain-backup"));
+    EXPECT_EQ((*await(db->loadWorkspace("o1")))["db"]["orders"], envelope()["db"]["orders"]);
+}
+
+TEST_F(LocalDatabaseTest, FileTheKeyCannotOpenIsSetAside) {
+    {
+        auto db = open();
+        await(db->saveWorkspace("o1", envelope()));
+    }
+    const std::string before = bytesOf(path());
+    const std::string otherKey(64, 'f');
+
+    auto db = open(otherKey);
+
+    const std::string aside = path() + ".unreadable-" + std::to_string(epochMillis(clock->now()));
+    EXPECT_EQ(bytesOf(aside), before);
+    EXPECT_TRUE(db->encrypted());
+    EXPECT_FALSE(await(db->loadWorkspace("o1")).has_value());
+    await(db->setMeta("deviceId", "9F9F"));
+    db.reset();
+    EXPECT_EQ(await(open(otherKey)->meta("deviceId")), "9F9F");
+}
+
+TEST_F(LocalDatabaseTest, UnreadableFileWithoutKeyFails) {
+    std::ofstream(path(), std::ios::binary) << std::string(8192, '\x42');
+    EXPECT_THROW(open(std::nullopt), DatabaseError);
+    EXPECT_EQ(bytesOf(path()), std::string(8192, '\x42'));
+}
+
+TEST_F(LocalDatabaseTest, OperationsAfterCloseFail) {
+    auto db = open();
+    db->close();
+    EXPECT_THROW(await(db->meta("deviceId")), DatabaseError);
+}
+
+} // namespace
+} // namespace brovana::test
