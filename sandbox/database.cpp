@@ -19,7 +19,8 @@ Database::Database(const std::filesystem::path& file) {
         throw DatabaseError("Could not open " + file.string() + ": " + message);
     }
     sqlite3_busy_timeout(m_db, 5000);
-    exec("PRAGMA journal_mode=WAL");
+    // One connection under one lock: a rollback journal writes bulk inserts once, where a
+    // write-ahead log would write them twice.
     exec("PRAGMA synchronous=NORMAL");
 }
 

@@ -255,7 +255,7 @@ void publicMenu(SandboxState& state, const httplib::Request& request, httplib::R
 
 std::string kitchenOutlet(SandboxState& state, const httplib::Request& request) {
     const auto device = token(state, request, "X-Kitchen-Token", "kitchen");
-    if (!device)
+    if (!device || !state.outlet(device->scope))
         refuse(401, "This kitchen device is not paired.");
     return device->scope;
 }
@@ -297,8 +297,7 @@ void kitchenCommand(SandboxState& state, const httplib::Request& request,
         }
     const Json revision = body.value("revision", Json());
     if (revision.is_number() && revision.get<double>() != static_cast<double>(db.revision()))
-        refuse(409,
-               "The workspace changed on the server (workspace changed). Reload and try again.");
+        refuse(409, "The workspace changed since you loaded it. Reload and try again.");
     const Json data = record(body.value("data", Json()));
     CommandContext context{state,          db,       kKitchenActor,    data,
                            "order.status", outletId, state.nowMillis()};
@@ -379,7 +378,7 @@ void registerPublicRoutes(httplib::Server& server, SandboxState& state) {
                locked(state, [&state](const auto& request, auto& response) {
                    const auto display =
                        state.store().deviceToken(sha256Hex(request.matches[1].str()), "display");
-                   if (!display)
+                   if (!display || !state.outlet(display->scope))
                        refuse(404, "This display link is not valid.");
                    sendJson(response, 200, customerDisplay(state, display->scope));
                }));

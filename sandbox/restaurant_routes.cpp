@@ -45,8 +45,7 @@ void checkRevision(const Json& body, std::int64_t current) {
                              ? it->get<std::int64_t>() == current
                              : it->get<double>() == static_cast<double>(current);
     if (!matches)
-        refuse(409,
-               "The workspace changed on the server (workspace changed). Reload and try again.");
+        refuse(409, "The workspace changed since you loaded it. Reload and try again.");
 }
 
 // Answers from the idempotency store: the first answer's status and members, with the current

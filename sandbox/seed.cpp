@@ -356,7 +356,8 @@ void appendHistoricalOrders(SandboxState& state, int count) {
     std::int64_t number = db.scalar("nextOrderNumber").is_number_integer()
                               ? db.scalar("nextOrderNumber").get<std::int64_t>()
                               : 1;
-    OrderHistory history(db.list("menu"), outletId, 7u);
+    const std::string batch = std::to_string(number);
+    OrderHistory history(db.list("menu"), outletId, 7u, true);
     const OrderHistory::Sink sink = [&db](const char* collection, Json record) {
         db.append(collection, std::move(record));
     };
@@ -367,6 +368,7 @@ void appendHistoricalOrders(SandboxState& state, int count) {
         history.add(number, at, number % 17 == 0 ? "Cancelled" : "Completed", "", sink);
         ++number;
     }
+    history.flushDailyMovements(batch, sink);
     db.setScalar("nextOrderNumber", number);
     db.raiseRevision();
     state.commit(db);

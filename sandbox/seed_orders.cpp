@@ -22,9 +22,11 @@ const char* kCashiers[][2] = {{"usr-cashier", "Chitra Cashier"}, {"usr-owner", "
 
 } // namespace
 
-OrderHistory::OrderHistory(const Json& menu, std::string outletId, std::uint32_t seed)
+OrderHistory::OrderHistory(const Json& menu, std::string outletId, std::uint32_t seed,
+                           bool dailyMovements)
     : m_outletId(std::move(outletId))
-    , m_random(seed) {
+    , m_random(seed)
+    , m_dailyMovements(dailyMovements) {
     for (const Json& dish : menu)
         if (dish.value("available", true) && !dish.contains("variablePricing"))
             m_menu.push_back(dish);
@@ -187,7 +189,11 @@ void OrderHistory::add(std::int64_t number, std::int64_t createdAtMs, const std:
                          {"at", at},
                          {"createdAt", at},
                          {"sessionId", sessionId}});
-    if (status != "Cancelled" && status != "Voided") {
+    if (status != "Cancelled" && status != "Voided" && m_dailyMovements) {
+        auto& use = m_dailyUse[at.substr(0, 10)];
+        for (const Json& part : usage)
+            use[part["ingredientId"].get<std::string>()] += part["quantity"].get<double>();
+    } else if (status != "Cancelled" && status != "Voided") {
         int index = 0;
         for (const Json& part : usage)
             sink("stockMovements", {{"id", id + "-M" + std::to_string(index++)},
@@ -199,6 +205,20 @@ void OrderHistory::add(std::int64_t number, std::int64_t createdAtMs, const std:
                                     {"orderId", id}});
     }
     sink("orders", std::move(order));
+}
+
+void OrderHistory::flushDailyMovements(const std::string& batch, const Sink& sink) {
+    const std::string suffix = m_outletId.substr(4);
+    for (const auto& [day, use] : m_dailyUse)
+        for (const auto& [ingredientId, quantity] : use)
+            sink("stockMovements",
+                 {{"id", "use-" + suffix + "-" + batch + "-" + day + "-" + ingredientId},
+                  {"at", day + "T23:00:00.000Z"},
+                  {"ingredientId", ingredientId},
+                  {"type", "consume"},
+                  {"delta", -std::round(quantity * 1000) / 1000},
+                  {"source", "orders of the day"}});
+    m_dailyUse.clear();
 }
 
 } // namespace brovana::sandbox
