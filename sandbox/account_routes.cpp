@@ -196,7 +196,9 @@ std::string assistantAnswer(const Json& body, const std::string& currency) {
     if (lowStock.empty()) {
         answer += "No stock item is at or below its minimum.";
     } else {
-        answer += std::to_string(lowStock.size()) + " stock items are at or below their minimum: ";
+        answer += lowStock.size() == 1 ? std::string("1 stock item is at or below its minimum: ")
+                                       : std::to_string(lowStock.size()) +
+                                             " stock items are at or below their minimum: ";
         for (std::size_t i = 0; i < lowStock.size(); ++i)
             answer += (i ? ", " : "") + text(lowStock[i], "name");
         answer += ". Reorder them before the next service.";
@@ -252,7 +254,8 @@ Json restore(SandboxState& state, const Json& body) {
     Store& store = state.store();
     Transaction transaction(store.database());
     ScopeData& platform = state.platform();
-    for (const auto& [key, value] : record(snapshot.value("platform", Json())).items()) {
+    const Json platformData = record(snapshot.value("platform", Json()));
+    for (const auto& [key, value] : platformData.items()) {
         if (value.is_array())
             platform.replace(key, value);
         else
@@ -260,9 +263,11 @@ Json restore(SandboxState& state, const Json& body) {
     }
     platform.replace("outlets", snapshot["outlets"]);
     platform.flush(store);
-    for (const auto& [id, data] : record(snapshot.value("scopes", Json())).items()) {
+    const Json scopes = record(snapshot.value("scopes", Json()));
+    for (const auto& [id, data] : scopes.items()) {
         ScopeData& scope = state.scope(id);
-        for (const auto& [key, value] : record(data).items()) {
+        const Json scopeData = record(data);
+        for (const auto& [key, value] : scopeData.items()) {
             if (value.is_array())
                 scope.replace(key, value);
             else

@@ -139,7 +139,7 @@ private:
     Json m_list;
 };
 
-Json createAccount(SandboxState& state, const Json& data, const Json& actor) {
+Json createAccount(SandboxState& state, const Json& data) {
     const std::string email = text(data, "email");
     const std::string password = text(data, "password");
     static const std::vector<std::string> roles = {"sales_person", "team_member", "support",
@@ -174,7 +174,7 @@ Json runPlatformCommand(SandboxState& state, const Json& user, const std::string
     const PlatformCommand& spec = it->second;
     checkAccess(user, command, spec);
     if (command == "user.create")
-        return createAccount(state, data, user);
+        return createAccount(state, data);
 
     ScopeData& platform = state.platform();
     const std::string now = nowIso(state);
@@ -211,6 +211,12 @@ Json runPlatformCommand(SandboxState& state, const Json& user, const std::string
                 merged[key] = value;
             record = merged;
         }
+        if (command == "restaurant.create" && creating &&
+            record.value("createAdmin", false) == true)
+            record["adminId"] = createAccount(state, {{"name", text(record, "adminName")},
+                                                      {"email", text(record, "adminEmail")},
+                                                      {"password", text(record, "adminPassword")},
+                                                      {"role", "restaurant_admin"}})["id"];
         record.erase("adminPassword");
         if (command == "task.timelog")
             record["userId"] = text(user, "id");

@@ -12,13 +12,15 @@ double round3(double value) {
     return std::round(value * 1000.0) / 1000.0;
 }
 
-// The command's data without the client's bookkeeping, with an id, a time and the actor.
+// The command's data as a new record: a fresh id, the extra members, the time and the actor.
 Json newRecord(const CommandContext& context, const std::string& prefix, Json extra = {}) {
     Json result = {{"id", context.newId(prefix)}};
     for (const auto& [key, value] : context.data.items())
-        result[key] = value;
-    for (const auto& [key, value] : extra.is_object() ? extra.items() : Json::object().items())
-        result[key] = value;
+        if (key != "id")
+            result[key] = value;
+    if (extra.is_object())
+        for (const auto& [key, value] : extra.items())
+            result[key] = value;
     result["createdAt"] = context.now();
     result["createdBy"] = context.actorId();
     result["createdByName"] = context.actorName();
@@ -491,7 +493,8 @@ Json catalogImport(CommandContext& context) {
 
 Json settingsSave(CommandContext& context) {
     Json settings = record(context.db.scalar("settings"));
-    for (const auto& [key, value] : record(context.data.value("values", Json())).items())
+    const Json values = record(context.data.value("values", Json()));
+    for (const auto& [key, value] : values.items())
         settings[key] = value;
     context.db.setScalar("settings", settings);
     return {{"category", text(context.data, "category")}};
