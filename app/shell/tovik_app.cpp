@@ -1,0 +1,115 @@
+#include "shell/tovik_app.h"
+
+#include "shell/app_services.h"
+#include "shell/tovik_home.h"
+#include "sync/offline_first_api.h"
+#include "ui/controls.h"
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPixmap>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+Q_DECLARE_LOGGING_CATEGORY(lcShell)
+
+namespace brovana {
+
+TovikApp::TovikApp(SecureStorage& secureStorage, QWidget* parent)
+    : TovikApp(std::make_unique<AppServices>(secureStorage), parent) {}
+
+TovikApp::TovikApp(std::unique_ptr<AppServices> services, QWidget* parent)
+    : TovikApp([s = services.get()] { return s->createApi(); }, services->preferences(), parent) {
+    m_services = std::move(services);
+}
+
+TovikApp::TovikApp(ApiFactory createApi, PreferenceStore& preferences, QWidget* parent)
+    : QWidget(parent)
+    , m_createApi(std::move(createApi))
+    , m_preferences(preferences)
+    , m_stack(new QStackedWidget)
+    , m_splash(buildSplash())
+    , m_failure(buildFailure()) {
+    setObjectName(QStringLiteral("tovik-app"));
+    setWindowTitle(QStringLiteral("Brovana"));
+    ui::applyTheme(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_stack->addWidget(m_splash);
+    m_stack->addWidget(m_failure);
+    start();
+}
+
+TovikApp::~TovikApp() {
+    ++m_attempt;
+    // The sign-in screen closes the service object; it goes before the services it uses.
+    delete m_home;
+}
+
+TovikHome* TovikApp::home() const
+{
+    return m_home;
+}
+
+QCoro::Task<void> TovikApp::start() {
+    const int attempt = ++m_attempt;
+    m_stack->setCurrentWidget(m_splash);
+    QPointer<TovikApp> self(this);
+    std::unique_ptr<OfflineFirstApi> api;
+    try {
+        api = co_await m_createApi();
+    } catch (const std::exception& e) {
+        qCWarning(lcShell) << "start-up failed:" << e.what();
+    }
+    if (!self || attempt != m_attempt) {
+        if (api)
+            api->close();
+        co_return;
+    }
+    if (!api) {
+        m_stack->setCurrentWidget(m_failure);
+        emit started();
+        co_return;
+    }
+    m_home = new TovikHome(std::move(api), m_preferences);
+    m_stack->addWidget(m_home);
+    m_stack->setCurrentWidget(m_home);
+    emit started();
+}
+
+QWidget* TovikApp::buildSplash() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("startup-splash"));
+    page->setProperty("surface", QStringLiteral("white"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(page);
+    auto* logo = new QLabel;
+    logo->setObjectName(QStringLiteral("startup-logo"));
+    logo->setPixmap(QPixmap(QStringLiteral(":/assets/brovana_logo.png"))
+                        .scaledToHeight(72, Qt::SmoothTransformation));
+    layout->addWidget(logo, 0, Qt::AlignCenter);
+    return page;
+}
+
+QWidget* TovikApp::buildFailure() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("startup-failure"));
+    page->setProperty("surface", QStringLiteral("white"));
+    page->setAttribute(Qt::WA_StyledBackground);
+    auto* layout = new QVBoxLayout(page);
+    layout->addStretch();
+    auto* message = ui::label(QStringLiteral("Could not open Brovana."), "title");
+    message->setAlignment(Qt::AlignCenter);
+    layout->addWidget(message);
+    auto* retry =
+        ui::button(QStringLiteral("Try again"), "text", QStringLiteral("startup-try-again"));
+    connect(retry, &QPushButton::clicked, this, [this] { start(); });
+    layout->addWidget(retry, 0, Qt::AlignHCenter);
+    layout->addStretch();
+    return page;
+}
+
+} // namespace brovana

@@ -1,0 +1,70 @@
+#include "shell/tovik_home.h"
+
+#include "shell/sign_in_controller.h"
+#include "shell/sign_in_form.h"
+#include "sync/offline_first_api.h"
+#include "workspace_view/sync_status_bar.h"
+
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace brovana {
+
+TovikHome::TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& preferences,
+                     QWidget* parent)
+    : QWidget(parent)
+    , m_api(std::move(api))
+    , m_preferences(preferences)
+    , m_controller(std::make_unique<SignInController>(*m_api, preferences))
+    , m_stack(new QStackedWidget)
+    , m_form(new SignInForm(*m_controller)) {
+    setObjectName(QStringLiteral("tovik-home"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_stack->addWidget(m_form);
+    connect(m_controller.get(), &SignInController::changed, this, &TovikHome::render);
+    m_controller->restore();
+}
+
+TovikHome::~TovikHome() {
+    // Views first, then the controller (its running operations then change nothing), then the
+    // service object.
+    delete m_signedIn;
+    delete m_form;
+    m_controller.reset();
+    m_api->close();
+}
+
+void TovikHome::render() {
+    if (!m_controller->signedIn()) {
+        m_stack->setCurrentWidget(m_form);
+        if (m_signedIn)
+            m_signedIn->deleteLater();
+        m_signedInUser.clear();
+        return;
+    }
+    if (!m_signedIn || m_signedInUser != m_controller->userId())
+        buildSignedIn();
+    m_stack->setCurrentWidget(m_signedIn);
+}
+
+void TovikHome::buildSignedIn() {
+    if (m_signedIn)
+        m_signedIn->deleteLater();
+    m_signedInUser = m_controller->userId();
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("signed-in"));
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    SignInController* controller = m_controller.get();
+    column->addWidget(
+        new SyncStatusBar(*m_api, [controller] { return controller->statusOutlet(); }));
+    column->addStretch(1);
+    m_signedIn = page;
+    m_stack->addWidget(page);
+    m_api->sync().start([controller] { return controller->syncOutlet(); });
+}
+
+} // namespace brovana

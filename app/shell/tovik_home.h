@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace brovana {
+
+class OfflineFirstApi;
+class PreferenceStore;
+class SignInController;
+class SignInForm;
+
+// The screen after start-up. It owns the service object: it restores the session, shows the
+// sign-in form or, for a signed-in session, the sync status strip over the workspace, starts the
+// sync engine for a signed-in session, and closes the service object when it goes away.
+class TovikHome final : public QWidget {
+    Q_OBJECT
+public:
+    TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& preferences,
+              QWidget* parent = nullptr);
+    ~TovikHome() override;
+
+    SignInController& controller() const { return *m_controller; }
+    OfflineFirstApi& api() const { return *m_api; }
+    // The signed-in page, or nullptr while the form is shown.
+    QWidget* signedInPage() const { return m_signedIn; }
+
+private:
+    void render();
+    void buildSignedIn();
+
+    std::unique_ptr<OfflineFirstApi> m_api;
+    PreferenceStore& m_preferences;
+    std::unique_ptr<SignInController> m_controller;
+    QStackedWidget* m_stack;
+    SignInForm* m_form;
+    QPointer<QWidget> m_signedIn;
+    std::string m_signedInUser;
+};
+
+} // namespace brovana

@@ -1,0 +1,3 @@
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcWorkspaceView, "brovana.workspace_view", QtWarningMsg)

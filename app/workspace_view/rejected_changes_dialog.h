@@ -1,0 +1,38 @@
+#pragma once
+
+#include "offline/local_records.h"
+
+#include <QCoro/QCoroTask>
+#include <QDialog>
+#include <vector>
+
+class QVBoxLayout;
+
+namespace brovana {
+
+class OfflineFirstApi;
+
+// "Changes the server did not accept": the rejected outbox entries of every outlet in order,
+// each with "Dismiss", which sets it aside and refreshes the sync counts.
+class RejectedChangesDialog final : public QDialog {
+    Q_OBJECT
+public:
+    explicit RejectedChangesDialog(OfflineFirstApi& api, QWidget* parent = nullptr);
+
+    QCoro::Task<void> reload();
+    QCoro::Task<void> dismiss(std::int64_t seq);
+    const std::vector<OutboxEntry>& entries() const { return m_entries; }
+
+signals:
+    void reloaded();
+
+private:
+    void render();
+
+    OfflineFirstApi& m_api;
+    std::vector<OutboxEntry> m_entries;
+    QVBoxLayout* m_list;
+    int m_loadNumber = 0;
+};
+
+} // namespace brovana

@@ -1,0 +1,318 @@
+#include "core/api_exception.h"
+#include "screenshots.h"
+#include "server_fixture.h"
+#include "shell/sign_in_controller.h"
+#include "shell/tovik_home.h"
+#include "sync/offline_first_api.h"
+#include "ui/theme.h"
+#include "workspace_view/sync_status_bar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace brovana {
+namespace {
+
+using test::eventually;
+using test::RecordedRequest;
+using test::ScriptedResponse;
+
+// A server that knows one account: owner@sandbox.test with the password "secret" or the PIN
+// "4321". `signedIn` is what GET /api/session reports.
+struct AccountServer {
+    explicit AccountServer(test::Terminal& terminal) {
+        terminal.server.setHandler(
+            [this](const RecordedRequest& request) { return answer(request); });
+    }
+
+    ScriptedResponse answer(const RecordedRequest& request) {
+        if (request.target == "/api/session" && request.method == "GET")
+            return ScriptedResponse::json(200, signedIn ? test::signedInSession()
+                                                        : test::anonymousSession());
+        if (request.target == "/api/session" && request.method == "POST") {
+            const Json body = request.json();
+            const std::string action = body.value("action", "");
+            if (action == "logout") {
+                signedIn = false;
+                return ScriptedResponse::json(200, {{"ok", true}})
+                    .header("Set-Cookie", "tovik-session=; Max-Age=0");
+            }
+            const bool good = (action == "signin" && body.value("password", "") == "secret") ||
+                              (action == "pin" && body.value("pin", "") == "4321");
+            if (body.value("email", "") != "owner@sandbox.test" || !good)
+                return ScriptedResponse::json(401, {{"error", "Invalid email or password."}});
+            signedIn = true;
+            return ScriptedResponse::json(200, test::signedInSession())
+                .header("Set-Cookie", "tovik-session=c00k1e; Path=/; HttpOnly");
+        }
+        return ScriptedResponse::json(404, {{"error", "Not found."}});
+    }
+
+    bool signedIn = false;
+};
+
+class SignInTest : public ::testing::Test {
+protected:
+    void openHome() {
+        home = std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences);
+        ui::applyTheme(home.get());
+        home->resize(1280, 720);
+        home->show();
+    }
+
+    // Lets the downloads that a sign-in or session check started finish, then closes the
+    // screen and its service object.
+    void closeHome() {
+        if (home)
+            QCoro::waitFor(home->api().settle());
+        home.reset();
+    }
+
+    template <typename T> T* find(const char* name) const {
+        T* widget = home->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    void fill(const QString& email, const QString& secret) {
+        find<QLineEdit>("login-email")->setText(email);
+        find<QLineEdit>("login-password")->setText(secret);
+    }
+
+    bool formShown() const {
+        return !home->controller().restoring() && !home->controller().signedIn();
+    }
+
+    test::Terminal terminal;
+    AccountServer account{terminal};
+    std::unique_ptr<TovikHome> home;
+};
+
+TEST(SignInFormRules, ValidatesEmailAndSecretTogether) {
+    struct Case {
+        const char* email;
+        const char* secret;
+        bool pinMode;
+        const char* emailError;
+        const char* secretError;
+    };
+    const Case cases[] = {
+        {"owner@sandbox.test", "secret", false, nullptr, nullptr},
+        {"  owner@sandbox.test \t", "secret", false, nullptr, nullptr},
+        {"owner@sandbox", "secret", false, "Enter a valid email address.", nullptr},
+        {"owner sandbox@x.test", "secret", false, "Enter a valid email address.", nullptr},
+        {"", "", false, "Enter a valid email address.", "Enter your password."},
+        {"owner@sandbox.test", "4321", true, nullptr, nullptr},
+        {"owner@sandbox.test", "12345678", true, nullptr, nullptr},
+        {"owner@sandbox.test", "123", true, nullptr, "Enter your Quick PIN."},
+        {"owner@sandbox.test", "123a", true, nullptr, "Enter your Quick PIN."},
+        {"owner@sandbox.test", "123456789", true, nullptr, "Enter your Quick PIN."},
+        {"owner@sandbox.test", "", true, nullptr, "Enter your Quick PIN."},
+    };
+    for (const Case& c : cases) {
+        const SignInFormErrors errors = SignInController::validate(c.email, c.secret, c.pinMode);
+        EXPECT_EQ(errors.email.value_or(""), c.emailError ? c.emailError : "") << c.email;
+        EXPECT_EQ(errors.secret.value_or(""), c.secretError ? c.secretError : "") << c.secret;
+    }
+}
+
+TEST_F(SignInTest, InvalidFieldsShowTheirMessagesAndSendNothing) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    const auto before = terminal.server.requests().size();
+    find<QPushButton>("login-pin-mode")->click();
+    fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("12a"));
+    find<QPushButton>("login-submit")->click();
+    QLabel* secretError = find<QLabel>("login-password-error");
+    EXPECT_TRUE(secretError->isVisible());
+    EXPECT_EQ(secretError->text(), QStringLiteral("Enter your Quick PIN."));
+    EXPECT_FALSE(find<QLabel>("login-email-error")->isVisible());
+    QTest::qWait(50);
+    EXPECT_EQ(terminal.server.requests().size(), before);
+}
+
+TEST_F(SignInTest, PasswordSignInSendsTheTrimmedEmailAndOpensTheWorkspace) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    test::saveScreenshot(home.get(), QStringLiteral("sign-in"));
+    fill(QStringLiteral("  owner@sandbox.test  "), QStringLiteral("secret"));
+    QTest::keyClick(find<QLineEdit>("login-password"), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return home->controller().signedIn(); }));
+    EXPECT_FALSE(home->controller().error());
+    EXPECT_EQ(find<QLineEdit>("login-password")->text(), QString());
+    EXPECT_EQ(find<QLineEdit>("login-email")->text(), QStringLiteral("  owner@sandbox.test  "));
+    ASSERT_NE(home->signedInPage(), nullptr);
+    EXPECT_TRUE(home->signedInPage()->isVisible());
+    EXPECT_TRUE(home->api().sync().running());
+    const auto& requests = terminal.server.requests();
+    const auto signIn = std::find_if(requests.begin(), requests.end(), [](const auto& r) {
+        return r.method == "POST" && r.json().value("action", "") == "signin";
+    });
+    ASSERT_NE(signIn, requests.end());
+    EXPECT_EQ(signIn->json().value("email", ""), "owner@sandbox.test");
+}
+
+TEST_F(SignInTest, QuickPinSignInUsesThePinAction) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    find<QPushButton>("login-pin-mode")->click();
+    fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("4321"));
+    find<QPushButton>("login-submit")->click();
+    ASSERT_TRUE(eventually([&] { return home->controller().signedIn(); }));
+}
+
+TEST_F(SignInTest, SwitchingModeEmptiesTheSecretButKeepsTheEmail) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("hunter2"));
+    auto* mode = find<QPushButton>("login-pin-mode");
+    EXPECT_EQ(mode->text(), QStringLiteral("Staff? Use Quick PIN"));
+    mode->click();
+    EXPECT_EQ(find<QLineEdit>("login-password")->text(), QString());
+    EXPECT_EQ(find<QLineEdit>("login-email")->text(), QStringLiteral("owner@sandbox.test"));
+    EXPECT_EQ(mode->text(), QStringLiteral("Use password instead"));
+    EXPECT_EQ(find<QLineEdit>("login-password")->placeholderText(),
+              QStringLiteral("Enter your 6–8 digit PIN"));
+    find<QLineEdit>("login-password")->setText(QStringLiteral("1234"));
+    mode->click();
+    EXPECT_EQ(find<QLineEdit>("login-password")->text(), QString());
+    EXPECT_EQ(find<QLineEdit>("login-password")->placeholderText(),
+              QStringLiteral("Enter your password"));
+}
+
+TEST_F(SignInTest, ShowSecretTogglesEchoAndTooltip) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    auto* secret = find<QLineEdit>("login-password");
+    auto* toggle = home->findChild<QAction*>(QStringLiteral("login-show-secret"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(secret->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Show password"));
+    toggle->trigger();
+    EXPECT_EQ(secret->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("Hide password"));
+}
+
+TEST_F(SignInTest, FailuresShowTheirTextAndOfferRetryOnlyWithoutAnAnswerOrForServerFaults) {
+    struct Case {
+        const char* name;
+        std::function<void(test::Terminal&)> breakServer;
+        const char* text; // nullptr: any text
+        bool retry;
+    };
+    const Case cases[] = {
+        {"wrong password", [](test::Terminal&) {}, "Invalid email or password.", false},
+        {"server fault",
+         [](test::Terminal& t) {
+             t.server.setHandler([](const RecordedRequest&) {
+                 return ScriptedResponse::json(503, {{"error", "Service unavailable."}});
+             });
+         },
+         "Service unavailable.", true},
+        {"server gone", [](test::Terminal& t) { t.server.stop(); }, nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        closeHome();
+        test::Terminal terminal;
+        AccountServer account{terminal};
+        home = std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences);
+        home->show();
+        ASSERT_TRUE(eventually([&] { return formShown(); }));
+        c.breakServer(terminal);
+        fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("wrong"));
+        find<QPushButton>("login-submit")->click();
+        ASSERT_TRUE(eventually([&] { return !home->controller().signingIn(); }));
+        ASSERT_TRUE(eventually([&] { return home->controller().error().has_value(); }));
+        EXPECT_FALSE(home->controller().signedIn());
+        if (c.text) {
+            EXPECT_EQ(find<QLabel>("login-error-text")->text(), QString::fromLatin1(c.text));
+        }
+        EXPECT_TRUE(find<QWidget>("login-error")->isVisible());
+        EXPECT_EQ(find<QPushButton>("login-retry")->isVisible(), c.retry);
+        closeHome();
+    }
+}
+
+TEST_F(SignInTest, RestoreWithoutConnectionShowsRetryConnection) {
+    terminal.server.stop();
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    EXPECT_EQ(home->controller().error().value_or(""), messages::couldNotConnect);
+    auto* retry = find<QPushButton>("login-retry");
+    EXPECT_TRUE(retry->isVisible());
+    EXPECT_TRUE(retry->isEnabled());
+}
+
+TEST_F(SignInTest, OfflineStartWithASavedSessionOpensTheWorkspace) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("secret"));
+    find<QPushButton>("login-submit")->click();
+    ASSERT_TRUE(eventually([&] { return home->controller().signedIn(); }));
+    closeHome();
+
+    terminal.server.stop();
+    openHome();
+    ASSERT_TRUE(eventually([&] { return !home->controller().restoring(); }));
+    EXPECT_TRUE(home->controller().signedIn());
+    ASSERT_NE(home->signedInPage(), nullptr);
+    EXPECT_TRUE(home->signedInPage()->isVisible());
+    auto* bar = home->findChild<SyncStatusBar*>(QStringLiteral("sync-status-bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->text().startsWith(QStringLiteral("Offline: sales are saved on this computer")))
+        << bar->text().toStdString();
+    // The failure stays recorded for when the form is shown again.
+    EXPECT_TRUE(home->controller().offerRetry());
+}
+
+TEST_F(SignInTest, SignOutDuringARestoreEndsOnTheForm) {
+    account.signedIn = true;
+    // The first session check is held back and answers "signed in" only after the sign-out.
+    bool first = true;
+    terminal.server.setHandler([&](const RecordedRequest& request) {
+        if (first && request.method == "GET" && request.target == "/api/session") {
+            first = false;
+            return ScriptedResponse::json(200, test::signedInSession()).heldUntilRelease();
+        }
+        return account.answer(request);
+    });
+    openHome();
+    ASSERT_TRUE(eventually([&] { return !terminal.server.requests().empty(); }));
+    ASSERT_TRUE(home->controller().restoring());
+    QCoro::waitFor(home->controller().signOut());
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    terminal.server.release();
+    QTest::qWait(200);
+    EXPECT_FALSE(home->controller().signedIn());
+    EXPECT_EQ(home->signedInPage(), nullptr);
+}
+
+TEST_F(SignInTest, NotReadyMessageAppearsOnlyOnTheForm) {
+    struct Case {
+        bool active;
+        bool workspace;
+    };
+    for (const Case c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.active);
+        closeHome();
+        Json session = test::signedInSession();
+        session["user"]["active"] = c.active;
+        session["needsSetup"] = true;
+        terminal.server.setHandler(
+            [session](const RecordedRequest&) { return ScriptedResponse::json(200, session); });
+        openHome();
+        ASSERT_TRUE(eventually([&] { return !home->controller().restoring(); }));
+        EXPECT_EQ(home->controller().signedIn(), c.workspace);
+        EXPECT_EQ(home->controller().error().value_or(""),
+                  "This workspace is not ready. Please contact your administrator.");
+        EXPECT_EQ(find<QWidget>("login-error")->isVisible(), !c.workspace);
+    }
+}
+
+} // namespace
+} // namespace brovana

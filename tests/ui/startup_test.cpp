@@ -1,0 +1,82 @@
+#include "screenshots.h"
+#include "server_fixture.h"
+#include "shell/sign_in_controller.h"
+#include "shell/tovik_app.h"
+#include "shell/tovik_home.h"
+#include "sync/offline_first_api.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace brovana {
+namespace {
+
+using test::eventually;
+
+QString currentPage(const TovikApp& app) {
+    const auto* stack = app.findChild<QStackedWidget*>();
+    return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
+}
+
+// The documents folder cannot be determined on the first start; "Try again" repeats the whole
+// start-up, which then opens the database and reaches the sign-in screen.
+TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
+    test::Terminal terminal;
+    terminal.server.setHandler([](const test::RecordedRequest&) {
+        return test::ScriptedResponse::json(200, test::anonymousSession());
+    });
+    int attempts = 0;
+    bool documentsAvailable = false;
+    TovikApp app(
+        [&]() -> QCoro::Task<std::unique_ptr<OfflineFirstApi>> {
+            ++attempts;
+            if (!documentsAvailable)
+                throw std::runtime_error("The documents folder could not be determined.");
+            return OfflineFirstApi::open(OfflineServices{
+                terminal.preferences, terminal.secureStorage, terminal.folders, terminal.clock,
+                terminal.random, terminal.server.origin().toStdString()});
+        },
+        terminal.preferences);
+    app.resize(1280, 720);
+    app.show();
+    ASSERT_TRUE(eventually([&] { return currentPage(app) == QStringLiteral("startup-failure"); }));
+    EXPECT_EQ(app.home(), nullptr);
+    test::saveScreenshot(&app, QStringLiteral("startup-failure"));
+
+    documentsAvailable = true;
+    app.findChild<QPushButton*>(QStringLiteral("startup-try-again"))->click();
+    ASSERT_TRUE(eventually([&] { return app.home() != nullptr; }));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(currentPage(app), QStringLiteral("tovik-home"));
+    ASSERT_TRUE(eventually([&] { return !app.home()->controller().restoring(); }));
+}
+
+TEST(Startup, SplashShowsTheLogoWhileTheServiceObjectIsBuilt) {
+    test::MemoryPreferenceStore preferences;
+    QTimer never;
+    TovikApp app(
+        [&]() -> QCoro::Task<std::unique_ptr<OfflineFirstApi>> {
+            return [](QTimer* timer) -> QCoro::Task<std::unique_ptr<OfflineFirstApi>> {
+                co_await qCoro(timer, &QTimer::timeout, std::chrono::milliseconds(300));
+                throw std::runtime_error("no database");
+            }(&never);
+        },
+        preferences);
+    app.resize(1280, 720);
+    app.show();
+    EXPECT_EQ(currentPage(app), QStringLiteral("startup-splash"));
+    const auto* logo = app.findChild<QLabel*>(QStringLiteral("startup-logo"));
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(logo->pixmap().height(), 72);
+    test::saveScreenshot(&app, QStringLiteral("startup-splash"));
+    ASSERT_TRUE(eventually([&] { return currentPage(app) == QStringLiteral("startup-failure"); }));
+}
+
+} // namespace
+} // namespace brovana

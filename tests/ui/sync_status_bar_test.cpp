@@ -1,0 +1,94 @@
+#include "offline/local_database.h"
+#include "server_fixture.h"
+#include "sync/offline_first_api.h"
+#include "ui/theme.h"
+#include "workspace_view/rejected_changes_dialog.h"
+#include "workspace_view/sync_status_bar.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace brovana {
+namespace {
+
+using test::eventually;
+
+Instant localTime(int hour, int minute) {
+    return fromEpochMillis(QDateTime(QDate(2026, 12, 3), QTime(hour, minute)).toMSecsSinceEpoch());
+}
+
+TEST(SyncStatusText, JoinsThePartsOfTheStatus) {
+    struct Case {
+        SyncStatus status;
+        bool offlineSession;
+        const char* text;
+        QColor background;
+    };
+    const QColor orange(0xFF, 0xF2, 0xEB), green(0xEE, 0xF8, 0xF0), amber(0xFF, 0xF8, 0xE1);
+    const Case cases[] = {
+        {SyncStatus{}, false, "Connecting…", green},
+        {SyncStatus{false, false, 2, 0, localTime(9, 5), "Server unreachable"}, false,
+         "Offline: sales are saved on this computer · 2 changes waiting to sync · Server "
+         "unreachable",
+         orange},
+        {SyncStatus{true, false, 0, 0, localTime(14, 7), ""}, false, "Online · synced 14:07",
+         green},
+        {SyncStatus{true, false, 1, 0, localTime(14, 7), ""}, false,
+         "Online · 1 change waiting to sync", green},
+        {SyncStatus{true, false, 0, 2, localTime(9, 5), ""}, false, "Online · synced 09:05", amber},
+        // Signed in offline: offline even after a request succeeded.
+        {SyncStatus{true, false, 0, 0, localTime(14, 7), ""}, true,
+         "Offline: sales are saved on this computer", orange},
+    };
+    for (const Case& c : cases) {
+        const SyncStatusText shown = SyncStatusBar::describe(c.status, c.offlineSession);
+        EXPECT_EQ(shown.text, QString::fromUtf8(c.text));
+        EXPECT_EQ(shown.background, c.background) << c.text;
+    }
+}
+
+TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
+    test::Terminal terminal;
+    terminal.server.setHandler([](const test::RecordedRequest&) {
+        return test::ScriptedResponse::json(200, test::anonymousSession());
+    });
+    auto api = terminal.openApi();
+    QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}}, "key-1",
+                                           std::string("OFF-0001-1"), "o1",
+                                           "2026-12-03T09:00:00.000Z"));
+    const auto pending = QCoro::waitFor(api->database().outbox(std::nullopt));
+    ASSERT_EQ(pending.size(), 1u);
+    QCoro::waitFor(api->database().markRejected(pending.front().seq, "Item is sold out."));
+    QCoro::waitFor(api->sync().refreshCounts());
+    api->sync().markOnline(true);
+
+    SyncStatusBar bar(*api, [] { return std::optional<std::string>("o1"); });
+    ui::applyTheme(&bar);
+    bar.resize(900, 40);
+    bar.show();
+    auto* review = bar.findChild<QPushButton*>(QStringLiteral("sync-review-rejected"));
+    ASSERT_NE(review, nullptr);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_EQ(review->text(), QStringLiteral("1 need review"));
+    EXPECT_EQ(bar.background(), QColor(0xFF, 0xF8, 0xE1));
+
+    review->click();
+    auto* dialog = bar.findChild<RejectedChangesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(eventually([&] { return dialog->entries().size() == 1; }));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Changes the server did not accept"));
+    auto* dismiss = dialog->findChild<QPushButton*>(
+        QStringLiteral("rejected-dismiss-%1").arg(pending.front().seq));
+    ASSERT_NE(dismiss, nullptr);
+    dismiss->click();
+    ASSERT_TRUE(eventually([&] { return dialog->entries().empty(); }));
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("rejected-none")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !review->isVisible(); }));
+    EXPECT_EQ(bar.background(), QColor(0xEE, 0xF8, 0xF0));
+    api->close();
+}
+
+} // namespace
+} // namespace brovana
