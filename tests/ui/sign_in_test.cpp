@@ -64,6 +64,8 @@ protected:
         home->show();
     }
 
+    void TearDown() override { closeHome(); }
+
     // Lets the downloads that a sign-in or session check started finish, then closes the
     // screen and its service object.
     void closeHome() {
