@@ -28,6 +28,12 @@ std::optional<std::string> take(std::map<std::string, std::string, std::less<>>&
     return value;
 }
 
+// A flag that some command declares as taking no value.
+bool isSwitch(std::span<const Command> commands, std::string_view name) {
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const Command& c) { return declares(c.switches, name); });
+}
+
 } // namespace
 
 std::optional<std::string> Invocation::option(std::string_view name) const {
@@ -54,6 +60,11 @@ Invocation parseArguments(const std::vector<std::string>& arguments,
             continue;
         }
         const std::string name = token.substr(flagPrefix.size());
+        if (isSwitch(commands, name)) {
+            if (!invocation.options.emplace(name, std::string()).second)
+                throw UsageError("--" + name + " is given more than once");
+            continue;
+        }
         if (i + 1 >= arguments.size() || isFlag(arguments[i + 1]))
             throw UsageError("Missing value for --" + name);
         if (!invocation.options.emplace(name, arguments[++i]).second)
@@ -70,7 +81,8 @@ Invocation parseArguments(const std::vector<std::string>& arguments,
     if (command == commands.end())
         throw UsageError("Unknown command: " + invocation.command);
     for (const auto& [name, value] : invocation.options)
-        if (!declares(command->requiredOptions, name) && !declares(command->optionalOptions, name))
+        if (!declares(command->requiredOptions, name) && !declares(command->optionalOptions, name) &&
+            !declares(command->switches, name))
             throw UsageError("Unknown option for " + invocation.command + ": --" + name);
     for (const auto name : command->requiredOptions)
         invocation.required(name);

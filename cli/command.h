@@ -47,6 +47,8 @@ struct Command {
     std::vector<std::string_view> requiredOptions;
     std::vector<std::string_view> optionalOptions;
     CommandRun run;
+    // Flags that take no value ("--password-stdin"); present ones read as "".
+    std::vector<std::string_view> switches = {};
 };
 
 } // namespace brovana::cli

@@ -11,5 +11,18 @@ std::span<const Command> commands();
 
 // One function per command file, giving its row of the table.
 Command reportCommand();
+Command signInCommand();
+Command signOutCommand();
+Command sessionCommand();
+Command workspaceCommand();
+Command quoteCommand();
+Command sendCommand();
+Command syncCommand();
+Command outboxCommand();
+Command dismissCommand();
+Command pendingCommand();
+Command replayCommand();
+Command ticketsCommand();
+Command estimateCommand();
 
 } // namespace brovana::cli

@@ -195,7 +195,9 @@ QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
         co_await m_database->saveWorkspace(outletId, answer);
         co_await m_database->clearSyncedLocalRows(outletId);
         std::optional<Json> merged = co_await m_database->loadWorkspace(outletId);
-        co_return merged ? *merged : answer;
+        if (merged)
+            co_return *merged;
+        co_return answer;
     }
     if (!allowsLocalCopy(*failure))
         throw *failure;
@@ -323,9 +325,11 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
             break;
         }
     }
-    if (!merged)
-        co_await m_database->enqueue(name, queued, key ? *key : newIdempotencyKey(m_random),
-                                     change.localRef, outletId, isoUtcMillis(at));
+    if (!merged) {
+        const std::string entryKey = key ? *key : newIdempotencyKey(m_random);
+        co_await m_database->enqueue(name, queued, entryKey, change.localRef, outletId,
+                                     isoUtcMillis(at));
+    }
 
     for (const auto& [collection, row] : change.records)
         co_await m_database->putLocal(outletId, collection, row);

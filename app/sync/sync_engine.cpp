@@ -99,7 +99,10 @@ QCoro::Task<void> SyncEngine::tick() {
     if (m_nextAttempt && m_clock.now() < *m_nextAttempt)
         co_return;
     QPointer<SyncEngine> self(this);
-    co_await syncNow(m_currentOutlet ? m_currentOutlet() : std::nullopt);
+    std::optional<std::string> outletId;
+    if (m_currentOutlet)
+        outletId = m_currentOutlet();
+    co_await syncNow(std::move(outletId));
     if (!self)
         co_return;
     if (m_failures > 0)
@@ -269,8 +272,10 @@ QCoro::Task<bool> SyncEngine::pushEntries(std::string outletId, PushState& state
             continue;
 
         const std::string reference = serverReference(*acknowledgement);
-        co_await m_database.markSent(entry.seq,
-                                     reference.empty() ? std::nullopt : std::optional(reference));
+        std::optional<std::string> serverRef;
+        if (!reference.empty())
+            serverRef = reference;
+        co_await m_database.markSent(entry.seq, serverRef);
         if (entry.command == "order.create" && entry.localRef && !reference.empty())
             state.identifiers[*entry.localRef] = reference;
         if (acknowledgement->value("db", Json()).is_object()) {

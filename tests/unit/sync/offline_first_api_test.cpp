@@ -1,0 +1,201 @@
+#include "api/commands.h"
+#include "pricing/offline_quote.h"
+#include "sync/outlet_request.h"
+#include "sync_fixture.h"
+
+#include <QDir>
+
+namespace brovana::test {
+namespace {
+
+constexpr const char* pageNeedsConnection =
+    "This page needs an internet connection. POS, orders and the kitchen keep working offline.";
+
+using OfflineFirstApiTest = FacadeTest;
+
+TEST_F(OfflineFirstApiTest, OfflineFailuresCarryTheirMessages) {
+    pull("o1");
+    restaurant.reachable = false;
+    struct Case {
+        const char* name;
+        std::string path;
+        RequestOptions options;
+        std::string message;
+        std::optional<int> status;
+        bool connectivity;
+    };
+    RequestOptions kitchen;
+    kitchen.outletId = "o1";
+    kitchen.kitchenToken = "k1";
+    RequestOptions wallet = outletRequest(
+        "o1", commandBody("order.create", std::nullopt,
+                          {{"draft", draft()},
+                           {"payments", Json::array({{{"method", "wallet"}, {"amount", 100}}})}}));
+    const std::vector<Case> cases = {
+        {"platform page", "/api/platform", {}, pageNeedsConnection, std::nullopt, true},
+        {"kitchen display", "/api/restaurant", kitchen, pageNeedsConnection, std::nullopt, true},
+        {"outlet never stored", "/api/restaurant", outletRequest("o2"),
+         "This outlet is not saved on this computer yet. Connect to the internet once to download "
+         "it.",
+         std::nullopt, true},
+        {"quote, outlet never stored", "/api/restaurant",
+         outletRequest("o2", commandBody("quote", std::nullopt, {{"draft", draft()}})),
+         "This outlet is not saved on this computer yet.", std::nullopt, false},
+        {"command outside the offline list", "/api/restaurant",
+         outletRequest("o1", commandBody("menu.publish", std::nullopt, Json::object())),
+         "This change needs an internet connection. Try again when the terminal is online.",
+         std::nullopt, true},
+        {"wallet payment", "/api/restaurant", wallet,
+         "Wallet payments need an internet connection.", 422, false},
+        {"estimate refused", "/api/restaurant",
+         outletRequest(
+             "o1", commandBody("order.create", std::nullopt,
+                               {{"draft", {{"items", Json::array({{{"productId", "gone"}}})}}}})),
+         "An item is not available offline.", 422, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = outcomeOf(api->request(c.path, c.options));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->message(), c.message);
+        EXPECT_EQ(outcome.error->statusCode(), c.status);
+        EXPECT_EQ(outcome.error->connectivityFailure(), c.connectivity);
+        EXPECT_EQ(api->sync().current().online, false);
+    }
+    EXPECT_TRUE(outbox().empty());
+}
+
+TEST_F(OfflineFirstApiTest, OfflineReadsAndQuotesComeFromTheLocalCopy) {
+    pull("o1");
+    restaurant.reachable = false;
+    const Json workspace = valueOf(api->request("/api/restaurant", outletRequest("o1")));
+    EXPECT_EQ(workspace.value("offline", Json()), true);
+    EXPECT_EQ(workspace["db"]["settings"]["name"], "Main Street");
+
+    const Json answer = valueOf(api->request(
+        "/api/restaurant",
+        outletRequest("o1", commandBody("quote", std::nullopt, {{"draft", draft(2)}}))));
+    EXPECT_EQ(answer["quote"], estimateQuote(workspace["db"], draft(2)));
+    EXPECT_EQ(answer["quote"]["total"], 200.0);
+
+    restaurant.reachable = true;
+    const Json online = valueOf(api->request(
+        "/api/restaurant",
+        outletRequest("o1", commandBody("quote", std::nullopt, {{"draft", draft(2)}}))));
+    EXPECT_EQ(online["quote"]["total"], 123.45);
+    EXPECT_EQ(api->sync().current().online, true);
+}
+
+TEST_F(OfflineFirstApiTest, OfflineOrderIsNumberedAppliedQueuedAndPrinted) {
+    pull("o1");
+    restaurant.reachable = false;
+    const Json payments = Json::array({{{"method", "cash"}, {"amount", 50}}});
+    const auto created =
+        send("order.create", {{"draft", draft(2)}, {"payments", payments}, {"expectedTotal", 1}},
+             "o1", "key-1");
+    ASSERT_TRUE(created.value) << created.error->message();
+    const std::string deviceId = valueOf(api->deviceId());
+    const std::string number = "OFF-" + deviceId + "-1";
+    EXPECT_EQ(deviceId.size(), 4u);
+    EXPECT_EQ(created.value->value("offline", Json()), true);
+    EXPECT_EQ((*created.value)["result"]["orderId"], number);
+    EXPECT_EQ((*created.value)["db"]["orders"][0]["id"], number);
+    EXPECT_EQ((*created.value)["db"]["orders"][0]["payment"], "Part paid");
+
+    const auto queued = outbox();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].idempotencyKey, "key-1");
+    EXPECT_EQ(queued[0].localRef, number);
+    EXPECT_EQ(queued[0].data["expectedTotal"], 200.0);
+    EXPECT_EQ(queued[0].data["offlineEstimate"], true);
+    EXPECT_EQ(queued[0].data["deviceId"], deviceId);
+    EXPECT_EQ(api->sync().current().pending, 1);
+
+    const QStringList tickets =
+        QDir(folders.documents() + "/Selvaro/print-queue").entryList(QDir::Files);
+    ASSERT_EQ(tickets.size(), 1);
+    EXPECT_TRUE(tickets[0].endsWith("-KOT-" + QString::fromStdString(number) + ".txt"));
+
+    // A payment for the still-queued order joins its entry instead of queueing another.
+    const auto paid =
+        send("order.pay", {{"orderId", number},
+                           {"payments", Json::array({{{"method", "card"}, {"amount", 150}}})}});
+    ASSERT_TRUE(paid.value) << paid.error->message();
+    const auto merged = outbox();
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_EQ(merged[0].data["payments"].size(), 2u);
+    EXPECT_EQ((*paid.value)["db"]["orders"][0]["payment"], "Paid");
+
+    // Commands that only queue leave the local copy alone; the next order takes the next number.
+    const auto served = send("kitchen.serve", {{"orderId", number}});
+    ASSERT_TRUE(served.value);
+    EXPECT_EQ((*served.value)["result"], Json({{"offline", true}, {"queued", true}}));
+    const auto second = send("order.create", {{"draft", draft()}});
+    ASSERT_TRUE(second.value);
+    EXPECT_EQ((*second.value)["result"]["orderId"], "OFF-" + deviceId + "-2");
+    EXPECT_EQ(outbox().size(), 3u);
+    EXPECT_TRUE(restaurant.commands.empty());
+}
+
+TEST_F(OfflineFirstApiTest, CommandWaitsBehindPendingEntriesAndSendsOnceTheyAreGone) {
+    pull("o1");
+    restaurant.reachable = false;
+    ASSERT_TRUE(send("order.create", {{"draft", draft()}}).value);
+
+    // Still unreachable: the sync before the command fails and the command queues behind.
+    ASSERT_TRUE(send("order.status", {{"orderId", "x"}, {"status", "Ready"}}).value);
+    EXPECT_EQ(outbox().size(), 2u);
+
+    // The server refuses the first entry: it is rejected, the second is sent, and a new
+    // command goes straight to the server.
+    restaurant.reachable = true;
+    restaurant.refuse("order.create", 422, "Menu item retired.");
+    const auto online = send("order.cancel", {{"orderId", "S-9"}});
+    ASSERT_TRUE(online.value) << online.error->message();
+    EXPECT_FALSE(online.value->contains("offline"));
+    EXPECT_EQ(outbox("rejected").size(), 1u);
+    EXPECT_EQ(outbox("sent").size(), 1u);
+    ASSERT_EQ(restaurant.commands.size(), 3u);
+    EXPECT_EQ(restaurant.commands.back().name, "order.cancel");
+}
+
+TEST_F(OfflineFirstApiTest, SignInFallsBackToTheCredentialCache) {
+    server.enqueue(
+        ScriptedResponse::json(200, session()).header("Set-Cookie", "tovik-session=abc; Path=/"));
+    const auto online = outcomeOf(api->signInWithPin(" Cashier@Example.test ", "246810"));
+    ASSERT_TRUE(online.value);
+    run(api->settle());
+    EXPECT_EQ(QCoro::waitFor(api->database().meta("lastEmail")), "Cashier@Example.test");
+
+    restaurant.reachable = false;
+    struct Case {
+        const char* name;
+        std::string email;
+        std::string secret;
+        bool pin;
+        std::string message;
+    };
+    const std::vector<Case> refused = {
+        {"unknown address", "other@example.test", "246810", true,
+         "No internet connection. Sign in online once on this computer to use it offline."},
+        {"wrong PIN", "cashier@example.test", "111111", true,
+         "Incorrect Quick PIN for offline sign-in."},
+        {"password never stored", "cashier@example.test", "246810", false,
+         "Incorrect email or password for offline sign-in."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        const auto outcome = c.pin ? outcomeOf(api->signInWithPin(c.email, c.secret))
+                                   : outcomeOf(api->signIn(c.email, c.secret));
+        ASSERT_TRUE(outcome.error);
+        EXPECT_EQ(outcome.error->message(), c.message);
+    }
+    const auto offline = outcomeOf(api->signInWithPin("cashier@example.test", "246810"));
+    ASSERT_TRUE(offline.value);
+    EXPECT_EQ(offline.value->value("offline", Json()), true);
+    EXPECT_EQ((*offline.value)["user"]["id"], "u1");
+    EXPECT_EQ(valueOf(api->getSession()), *offline.value);
+}
+
+} // namespace
+} // namespace brovana::test

@@ -1,0 +1,238 @@
+#include "api/commands.h"
+#include "sync/identifier_map.h"
+#include "sync/outlet_request.h"
+#include "sync_fixture.h"
+
+namespace brovana::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class SyncEngineTest : public FacadeTest {
+protected:
+    // Queues a command while the server is unreachable.
+    void queue(const std::string& name, const Json& data, const std::string& outletId = "o1") {
+        const bool reachable = restaurant.reachable;
+        restaurant.reachable = false;
+        const auto outcome = send(name, data, outletId);
+        ASSERT_TRUE(outcome.value) << outcome.error->message();
+        restaurant.reachable = reachable;
+    }
+    std::vector<std::string> sentCommands() const {
+        std::vector<std::string> sent;
+        for (const auto& command : restaurant.commands)
+            sent.push_back(command.outletId + " " + command.name);
+        return sent;
+    }
+    SyncEngine& engine() { return api->sync(); }
+};
+
+TEST(SyncBackoff, DoublesFromTwentySecondsUpToFiveMinutes) {
+    const std::vector<std::pair<int, std::chrono::seconds>> cases = {
+        {-1, 0s},  {0, 0s},   {1, 20s},   {2, 40s},   {3, 80s},
+        {4, 160s}, {5, 300s}, {12, 300s}, {400, 300s}};
+    for (const auto& [failures, wait] : cases)
+        EXPECT_EQ(backoffFor(failures), wait) << failures << " failures";
+}
+
+TEST(IdentifierReplacement, RewritesTextValuesAtAnyDepthButNeverKeys) {
+    const IdentifierMap map = {{"OFF-1A2B-1", "S-7"}};
+    const Json payload = {
+        {"orderId", "OFF-1A2B-1"},
+        {"OFF-1A2B-1", "key stays"},
+        {"lines", Json::array({"OFF-1A2B-1", 3, nullptr, {{"ref", "OFF-1A2B-1"}}})},
+        {"note", "OFF-1A2B-12"}};
+    const Json expected = {{"orderId", "S-7"},
+                           {"OFF-1A2B-1", "key stays"},
+                           {"lines", Json::array({"S-7", 3, nullptr, {{"ref", "S-7"}}})},
+                           {"note", "OFF-1A2B-12"}};
+    EXPECT_EQ(replaceIdentifiers(payload, map), expected);
+}
+
+TEST_F(SyncEngineTest, PushesOutletsInQueueOrderAndRewritesLocalNumbers) {
+    pull("o1");
+    pull("o2");
+    queue("order.create", {{"draft", draft()}}, "o1");
+    const std::string number =
+        QCoro::waitFor(api->database().outbox(std::nullopt, "pending"))[0].localRef.value();
+    queue("cash.move", {{"amount", 5}}, "o2");
+    // Not merged into the queued create: a different outlet's pay entry keeps the local number.
+    queue("order.status", {{"orderId", number}, {"status", "Ready"}}, "o1");
+
+    run(engine().syncNow("o2"));
+    EXPECT_EQ(sentCommands(),
+              (std::vector<std::string>{"o1 order.create", "o1 order.status", "o2 cash.move"}));
+    EXPECT_EQ(restaurant.commands[1].data["orderId"], "S-1");
+    EXPECT_EQ(restaurant.commands[0].data["recordedAt"], isoUtcMillis(clock.now()));
+    EXPECT_EQ(restaurant.commands[0].revision, 1);
+    EXPECT_EQ(restaurant.commands[1].revision, 2);
+    EXPECT_EQ(engine().current().online, true);
+    EXPECT_EQ(engine().current().pending, 0);
+    EXPECT_TRUE(engine().current().lastSync);
+
+    // The mapping outlives the run: a payment queued later reaches the server with S-1.
+    queue("order.pay",
+          {{"orderId", number}, {"payments", Json::array({{{"method", "cash"}, {"amount", 10}}})}});
+    run(engine().syncNow());
+    EXPECT_EQ(restaurant.commands.back().name, "order.pay");
+    EXPECT_EQ(restaurant.commands.back().data["orderId"], "S-1");
+
+    // The local order gave way to the server's version.
+    const Json local = valueOf(api->request("/api/restaurant", outletRequest("o1")));
+    ASSERT_EQ(local["db"]["orders"].size(), 1u);
+    EXPECT_EQ(local["db"]["orders"][0]["id"], "S-1");
+}
+
+TEST_F(SyncEngineTest, RefusalsRetriesAndOutagesEndAsTheyShould) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, std::string>> refusals; // for the first entry
+        std::vector<std::string> pendingAfter;             // commands still pending
+        int rejected;
+        std::optional<bool> online;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"stale revision once", {{409, "The workspace changed. Reload."}}, {}, 0, true, ""},
+        {"stale revision twice",
+         {{409, "The workspace changed."}, {409, "The workspace changed."}},
+         {},
+         1,
+         true,
+         ""},
+        {"refused", {{422, "Menu item retired."}}, {}, 1, true, ""},
+        {"server error",
+         {{503, "Down for maintenance."}},
+         {"order.create", "cash.move"},
+         0,
+         std::nullopt,
+         "The server is busy; offline changes will be retried."},
+        {"signed out",
+         {{401, "Sign in."}},
+         {"order.create", "cash.move"},
+         0,
+         std::nullopt,
+         "Sign in online again to send offline changes."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        api.reset();
+        restaurant.commands.clear();
+        // A fresh facade over fresh folders for each case.
+        TempUserFolders caseFolders;
+        api = QCoro::waitFor(
+            OfflineFirstApi::open(OfflineServices{.preferences = preferences,
+                                                  .secureStorage = secureStorage,
+                                                  .folders = caseFolders,
+                                                  .clock = clock,
+                                                  .random = random,
+                                                  .defaultServer = server.origin().toStdString()}));
+        QCoro::waitFor(api->connectToAppServer());
+        pull("o1");
+        queue("order.create", {{"draft", draft()}});
+        queue("cash.move", {{"amount", 5}});
+        for (const auto& [status, error] : c.refusals)
+            restaurant.refuse("order.create", status, error);
+
+        const int failuresBefore = engine().failures();
+        run(engine().syncNow("o1"));
+        std::vector<std::string> pending;
+        for (const auto& entry : outbox())
+            pending.push_back(entry.command);
+        EXPECT_EQ(pending, c.pendingAfter);
+        EXPECT_EQ(engine().current().rejected, c.rejected);
+        EXPECT_EQ(engine().current().message, c.message);
+        if (c.online) {
+            EXPECT_EQ(engine().current().online, c.online);
+        }
+        const auto all =
+            outbox(c.rejected ? "rejected" : (c.pendingAfter.empty() ? "sent" : "pending"));
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(engine().failures(), c.pendingAfter.empty() ? 0 : failuresBefore + 1);
+        if (c.rejected) {
+            // The refused order stays in the local copy, flagged.
+            const Json order =
+                *QCoro::waitFor(api->database().localRow("o1", "orders", *all[0].localRef));
+            EXPECT_EQ(order["syncState"], "rejected");
+            EXPECT_EQ(order["syncError"], all[0].lastError.value_or(""));
+        }
+        // Every attempt of one entry carries the entry's key.
+        for (const auto& command : restaurant.commands) {
+            if (command.name == "order.create") {
+                EXPECT_EQ(command.idempotencyKey, restaurant.commands.front().idempotencyKey);
+            }
+        }
+        api->close();
+    }
+}
+
+TEST_F(SyncEngineTest, StoresTheLastAcknowledgedWorkspaceWhenThePushStops) {
+    pull("o1");
+    for (int i = 0; i < 3; ++i)
+        queue("cash.move", {{"amount", i}});
+    // The third entry meets an outage: the workspace of the second acknowledgement is kept.
+    int answered = 0;
+    server.setHandler([&](const RecordedRequest& request) {
+        if (request.method == "POST" && ++answered >= 3)
+            return ScriptedResponse::dropConnection();
+        return restaurant.answer(request);
+    });
+    run(engine().syncNow("o1"));
+    EXPECT_EQ(engine().current().online, false);
+    EXPECT_EQ(QCoro::waitFor(api->database().revision("o1")), restaurant.outlet("o1")["revision"]);
+    EXPECT_EQ(outbox().size(), 1u);
+}
+
+TEST_F(SyncEngineTest, UnchangedPullKeepsTheStoredWorkspace) {
+    pull("o1");
+    const Json before = *QCoro::waitFor(api->database().loadWorkspace("o1"));
+    restaurant.outlet("o1")["orders"].push_back({{"id", "S-99"}}); // same revision: not re-sent
+    clock.advance(5s);
+    run(engine().pull("o1"));
+    EXPECT_EQ(restaurant.reads.back(), "o1 /api/restaurant?since=1");
+    EXPECT_EQ(*QCoro::waitFor(api->database().loadWorkspace("o1")), before);
+}
+
+TEST_F(SyncEngineTest, TimerBacksOffAfterFailuresAndManualSyncRunsRegardless) {
+    pull("o1");
+    queue("cash.move", {{"amount", 1}});
+    restaurant.reachable = false;
+    engine().start([] { return std::optional<std::string>("o1"); });
+    for (int failure = 1; failure <= 4; ++failure) {
+        run(engine().tick());
+        EXPECT_EQ(engine().failures(), failure);
+        EXPECT_EQ(engine().nextAttempt(), clock.now() + backoffFor(failure));
+        clock.advance(backoffFor(failure));
+    }
+    // 160 seconds after the fourth failure: one second early does nothing.
+    const Instant fourth = *engine().nextAttempt() - 160s;
+    clock.current = fourth + 159s;
+    const auto requestsBefore = server.requests().size();
+    run(engine().tick());
+    EXPECT_EQ(server.requests().size(), requestsBefore);
+    EXPECT_EQ(engine().failures(), 4);
+
+    restaurant.reachable = true;
+    run(engine().syncNow());
+    EXPECT_EQ(engine().failures(), 0);
+    EXPECT_FALSE(engine().nextAttempt());
+    EXPECT_EQ(engine().current().pending, 0);
+    engine().stop();
+}
+
+TEST_F(SyncEngineTest, ConcurrentCallersShareOneSynchronisation) {
+    pull("o1");
+    queue("cash.move", {{"amount", 1}}, "o1");
+    auto first = capture(engine().syncNow("o1"));
+    auto second = capture(engine().syncNow("o2"));
+    EXPECT_TRUE(engine().current().syncing);
+    EXPECT_TRUE(QCoro::waitFor(std::move(first)).value);
+    EXPECT_TRUE(QCoro::waitFor(std::move(second)).value);
+    EXPECT_FALSE(engine().current().syncing);
+    EXPECT_EQ(restaurant.commands.size(), 1u);
+    for (const auto& read : restaurant.reads)
+        EXPECT_TRUE(read.starts_with("o1 ")) << read;
+}
+
+} // namespace
+} // namespace brovana::test
