@@ -6,10 +6,17 @@
 
 namespace brovana::reports {
 
+Row::Row(std::size_t columns) {
+    members().reserve(columns);
+}
+
+Json::object_t::Container& Row::members() {
+    return static_cast<Json::object_t::Container&>(m_row.get_ref<Json::object_t&>());
+}
+
 Row& Row::add(std::string_view column, Json value) {
     // Columns of a row are distinct by construction, so append without the per-key search.
-    auto& members = static_cast<Json::object_t::Container&>(m_row.get_ref<Json::object_t&>());
-    members.emplace_back(std::string(column), std::move(value));
+    members().emplace_back(std::string(column), std::move(value));
     return *this;
 }
 
@@ -47,7 +54,7 @@ void Grouping::sortByFirstMetric(bool descending) {
 }
 
 Row Grouping::row(const Group& group) const {
-    Row row;
+    Row row(m_metrics.size() + 2);
     row.add("Group", group.key);
     for (size_t i = 0; i < m_metrics.size(); ++i)
         row.add(m_metrics[i], numberValue(group.values[i]));

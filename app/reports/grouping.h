@@ -12,10 +12,15 @@ namespace brovana::reports {
 // Builds a report row with its columns in the order they are added.
 class Row {
 public:
+    // Room for the usual number of columns, so that adding them allocates once.
+    explicit Row(std::size_t columns = 9);
+
     Row& add(std::string_view column, Json value);
     Json take() { return std::move(m_row); }
 
 private:
+    Json::object_t::Container& members();
+
     Json m_row = Json::object();
 };
 

@@ -62,32 +62,38 @@ std::string LocalCalendar::dayOf(Instant at) {
     return dateText(year_month_day{localDay});
 }
 
-std::string LocalCalendar::dayKeyOfText(const std::string& text) {
+std::string LocalCalendar::dayKeyOfText(std::string_view text) {
     // A plain date is its own local day (and an invalid one keeps its text either way).
     if (isDateOnly(text))
-        return text;
+        return std::string(text);
     const auto instant = parseInstant(text);
-    return instant ? dayOf(*instant) : text;
+    return instant ? dayOf(*instant) : std::string(text);
+}
+
+std::string LocalCalendar::dayKeyOfValue(const Json& value) {
+    return value.is_string() ? dayKeyOfText(value.get_ref<const std::string&>())
+                             : dayKeyOfText(label(value));
 }
 
 std::string LocalCalendar::dayKey(const Json& recordOrText) {
     if (!recordOrText.is_object())
-        return dayKeyOfText(label(recordOrText));
+        return dayKeyOfValue(recordOrText);
     for (const auto key : dateKeys) {
         const Json& value = member(recordOrText, key);
         if (!value.is_null())
-            return dayKeyOfText(label(value));
+            return dayKeyOfValue(value);
     }
     return label(recordOrText);
 }
 
 std::optional<int> LocalCalendar::localHour(const Json& dateTime) {
-    const auto instant = parseInstant(label(dateTime));
+    const auto instant = dateTime.is_string() ? parseInstant(dateTime.get_ref<const std::string&>())
+                                              : parseInstant(label(dateTime));
     if (!instant)
         return std::nullopt;
     const std::int64_t utcSeconds = floor<seconds>(*instant).time_since_epoch().count();
-    const std::int64_t secondOfDay =
-        localSeconds(utcSeconds) - floorDiv(localSeconds(utcSeconds), 86400) * 86400;
+    const std::int64_t local = localSeconds(utcSeconds);
+    const std::int64_t secondOfDay = local - floorDiv(local, 86400) * 86400;
     return static_cast<int>(secondOfDay / 3600);
 }
 

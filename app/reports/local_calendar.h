@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace brovana::reports {
@@ -26,7 +27,8 @@ public:
     std::string dayOf(Instant at);
 
 private:
-    std::string dayKeyOfText(const std::string& text);
+    std::string dayKeyOfText(std::string_view text);
+    std::string dayKeyOfValue(const Json& value);
     std::int64_t localSeconds(std::int64_t utcSeconds);
 
     std::unordered_map<std::int64_t, std::optional<long>> m_hourOffsets;

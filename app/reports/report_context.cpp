@@ -50,8 +50,10 @@ bool ReportContext::afterUntil(const std::string& day) const {
 }
 
 std::vector<DatedRecord> ReportContext::inRange(std::string_view collection) {
+    const std::vector<const Json*> entries = list(collection);
     std::vector<DatedRecord> kept;
-    for (const Json* entry : list(collection)) {
+    kept.reserve(entries.size());
+    for (const Json* entry : entries) {
         std::string day = dayKey(*entry);
         if (within(day))
             kept.push_back({entry, std::move(day)});
@@ -68,6 +70,7 @@ const std::vector<DatedRecord>& ReportContext::ordersInRange() {
 const std::vector<DatedRecord>& ReportContext::validOrders() {
     if (!m_validOrders) {
         m_validOrders.emplace();
+        m_validOrders->reserve(ordersInRange().size());
         for (const auto& order : ordersInRange()) {
             const std::string status = labelAt(*order.record, "status");
             if (status != "Cancelled" && status != "Voided")

@@ -187,11 +187,27 @@ double change(const Json& movement) {
 }
 
 std::string dateText(year_month_day date) {
-    char buffer[32];
-    const int n =
-        std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", static_cast<int>(date.year()),
-                      static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
-    return std::string(buffer, n);
+    const int y = static_cast<int>(date.year());
+    if (y < 0 || y > 9999) {
+        char buffer[32];
+        const int n =
+            std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", y,
+                          static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+        return std::string(buffer, n);
+    }
+    const unsigned m = static_cast<unsigned>(date.month());
+    const unsigned d = static_cast<unsigned>(date.day());
+    const char text[] = {static_cast<char>('0' + y / 1000),
+                         static_cast<char>('0' + y / 100 % 10),
+                         static_cast<char>('0' + y / 10 % 10),
+                         static_cast<char>('0' + y % 10),
+                         '-',
+                         static_cast<char>('0' + m / 10),
+                         static_cast<char>('0' + m % 10),
+                         '-',
+                         static_cast<char>('0' + d / 10),
+                         static_cast<char>('0' + d % 10)};
+    return std::string(text, sizeof text);
 }
 
 std::optional<Instant> parseInstant(std::string_view text) {

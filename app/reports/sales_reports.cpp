@@ -15,7 +15,7 @@ double orderTax(const Json& order) {
 
 Row orderRow(const DatedRecord& order) {
     const Json& o = *order.record;
-    Row row;
+    Row row(16);
     row.add("Invoice", member(o, "invoiceId"))
         .add("Order", member(o, "id"))
         .add("Date", order.day)
@@ -41,7 +41,9 @@ struct PaymentLedger {
 
 std::unordered_map<std::string, PaymentLedger> paymentLedgers(ReportContext& context) {
     std::unordered_map<std::string, PaymentLedger> ledgers;
-    for (const Json* payment : context.list("payments")) {
+    const auto payments = context.list("payments");
+    ledgers.reserve(payments.size());
+    for (const Json* payment : payments) {
         if (auto key = idKey(member(*payment, "orderId"))) {
             auto& ledger = ledgers[*key];
             ++ledger.count;

@@ -1,0 +1,69 @@
+// Every report of the catalogue over one large outlet workspace: 100,000 orders with lines,
+// taxes and payments, and 5,000 stock movements. Run with --benchmark_filter=... to pick.
+#include "reports/restaurant_report.h"
+#include "workspace_generator.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <malloc.h>
+#include <ctime>
+
+using namespace brovana;
+
+namespace {
+
+const Json& workspace() {
+    // Read back from its text, as a workspace arrives from the server or the local store.
+    static const Json db = Json::parse(bench::generateWorkspace({}).dump());
+    return db;
+}
+
+constexpr std::chrono::year_month_day monthFrom{std::chrono::year{2025}, std::chrono::February,
+                                                std::chrono::day{1}};
+constexpr std::chrono::year_month_day monthUntil{std::chrono::year{2025}, std::chrono::February,
+                                                 std::chrono::day{28}};
+
+void runReport(benchmark::State& state, std::string_view id, bool oneMonth) {
+    const Json& db = workspace();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        Json result =
+            oneMonth ? restaurantReport(db, id, monthFrom, monthUntil) : restaurantReport(db, id);
+        rows = result.size();
+        benchmark::DoNotOptimize(result);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void wholeCatalogue(benchmark::State& state) {
+    const Json& db = workspace();
+    for (auto _ : state)
+        for (const auto id : reportIds())
+            benchmark::DoNotOptimize(restaurantReport(db, id));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A fixed zone with a half-hour offset, as at a restaurant in India.
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    workspace();
+    // Hand the generator's freed memory back so that the reports run on a settled heap.
+    malloc_trim(0);
+    for (const auto id : reportIds()) {
+        benchmark::RegisterBenchmark(("report/" + std::string(id)).c_str(), runReport, id, false)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const char* id : {"invoice-detail", "sales-by-day", "opening-closing-stock"})
+        benchmark::RegisterBenchmark((std::string("report-one-month/") + id).c_str(), runReport,
+                                     std::string_view(id), true)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("catalogue/all-reports", wholeCatalogue)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
