@@ -55,7 +55,9 @@ QCoro::Task<std::optional<Json>> LocalDatabase::loadWorkspace(std::string outlet
 
 QCoro::Task<void> LocalDatabase::saveWorkspace(std::string outletId, Json envelope) {
     return run([outletId = std::move(outletId), envelope = std::move(envelope),
-                now = m_clock->now()](LocalStore& s) { s.saveWorkspace(outletId, envelope, now); });
+                now = m_clock->now()](LocalStore& s) {
+        s.saveWorkspace(outletId, std::move(envelope), now);
+    });
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalDatabase::revision(std::string outletId) {

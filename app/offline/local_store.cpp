@@ -92,6 +92,8 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
         DbEncryption::applyKey(*connection, *key);
     // The first read is where a wrong key or a damaged file shows.
     const std::string version = connection->scalarText("PRAGMA user_version");
+    // A whole workspace fits the page cache, and its rows are sorted in memory on load.
+    connection->exec("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY");
     if (version == "0") {
         Transaction transaction(*connection);
         connection->exec(schema);
@@ -123,8 +125,8 @@ std::unique_ptr<LocalStore> LocalStore::open(const std::string& path,
     return std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), true));
 }
 
-void LocalStore::saveWorkspace(const std::string& outletId, const Json& envelope, Instant now) {
-    const SplitWorkspace split = splitWorkspace(envelope);
+void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Instant now) {
+    const SplitWorkspace split = splitWorkspace(std::move(envelope));
     const std::string at = isoUtcMicros(now);
     Transaction transaction(*m_connection);
     m_connection->prepare("DELETE FROM records WHERE outlet_id = ?1 AND origin = 'server'")

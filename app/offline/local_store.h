@@ -21,7 +21,7 @@ public:
     static std::unique_ptr<LocalStore> open(const std::string& path, std::optional<std::string> key,
                                             Instant now);
 
-    void saveWorkspace(const std::string& outletId, const Json& envelope, Instant now);
+    void saveWorkspace(const std::string& outletId, Json envelope, Instant now);
     std::optional<Json> loadWorkspace(const std::string& outletId);
     std::optional<std::int64_t> revision(const std::string& outletId);
     void touchOutlet(const std::string& outletId, Instant now);

@@ -5,6 +5,7 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -24,29 +25,32 @@ template <typename Fn> using ResultOf = std::invoke_result_t<Fn&>;
 template <typename Fn>
 using StoredResult = std::conditional_t<std::is_void_v<ResultOf<Fn>>, Done, ResultOf<Fn>>;
 
-template <typename Fn> Outcome<StoredResult<Fn>> capture(Fn& fn) {
-    Outcome<StoredResult<Fn>> outcome;
+// Shared, so that handing a large result (a whole workspace) through the future copies nothing.
+template <typename T> using SharedOutcome = std::shared_ptr<Outcome<T>>;
+
+template <typename Fn> SharedOutcome<StoredResult<Fn>> capture(Fn& fn) {
+    auto outcome = std::make_shared<Outcome<StoredResult<Fn>>>();
     try {
         if constexpr (std::is_void_v<ResultOf<Fn>>) {
             fn();
-            outcome.value.emplace();
+            outcome->value.emplace();
         } else {
-            outcome.value.emplace(fn());
+            outcome->value.emplace(fn());
         }
     } catch (...) {
-        outcome.error = std::current_exception();
+        outcome->error = std::current_exception();
     }
     return outcome;
 }
 
-template <typename T> QCoro::Task<T> finish(QFuture<Outcome<T>> future) {
-    Outcome<T> outcome = co_await future;
-    if (outcome.error)
-        std::rethrow_exception(outcome.error);
-    co_return std::move(*outcome.value);
+template <typename T> QCoro::Task<T> finish(QFuture<SharedOutcome<T>> future) {
+    SharedOutcome<T> outcome = co_await future;
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    co_return std::move(*outcome->value);
 }
 
-inline QCoro::Task<void> finishVoid(QFuture<Outcome<Done>> future) {
+inline QCoro::Task<void> finishVoid(QFuture<SharedOutcome<Done>> future) {
     co_await finish(std::move(future));
 }
 

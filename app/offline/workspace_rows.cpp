@@ -38,23 +38,26 @@ std::string recordId(const Json& record) {
     return id == record.end() ? std::string() : label(*id);
 }
 
-SplitWorkspace splitWorkspace(const Json& envelope) {
+SplitWorkspace splitWorkspace(Json envelope) {
     SplitWorkspace split;
     split.envelope = Json::object();
-    const Json* db = nullptr;
+    Json db = Json::object();
     if (envelope.is_object()) {
-        for (const auto& [key, value] : envelope.items()) {
+        for (auto& [key, value] : envelope.items()) {
             if (key == "db")
-                db = &value;
+                db = std::move(value);
             else if (key != "result" && key != "offline")
-                split.envelope[key] = value;
+                split.envelope[key] = std::move(value);
         }
     }
     Json scalars = Json::object();
-    if (db && db->is_object()) {
-        for (const auto& [collection, value] : db->items()) {
+    if (db.is_object()) {
+        const double revision = number(atPath(db, "revision"));
+        if (std::fabs(revision) < 9e18)
+            split.revision = static_cast<std::int64_t>(std::trunc(revision));
+        for (auto& [collection, value] : db.items()) {
             if (!value.is_array()) {
-                scalars[collection] = value;
+                scalars[collection] = std::move(value);
                 continue;
             }
             for (std::size_t i = 0; i < value.size(); ++i) {
@@ -62,12 +65,9 @@ SplitWorkspace splitWorkspace(const Json& envelope) {
                 if (id.empty())
                     id = "#" + std::to_string(i);
                 split.rows.push_back(
-                    {collection, std::move(id), static_cast<std::int64_t>(i), value[i]});
+                    {collection, std::move(id), static_cast<std::int64_t>(i), std::move(value[i])});
             }
         }
-        const double revision = number(atPath(*db, "revision"));
-        if (std::fabs(revision) < 9e18)
-            split.revision = static_cast<std::int64_t>(std::trunc(revision));
     }
     split.envelope["dbScalars"] = std::move(scalars);
     return split;

@@ -25,7 +25,8 @@ struct SplitWorkspace {
     std::vector<RecordRow> rows;
 };
 
-SplitWorkspace splitWorkspace(const Json& envelope);
+// The records are moved out of envelope.
+SplitWorkspace splitWorkspace(Json envelope);
 
 // The identifier under which a record is stored: its `id` as text, or "" without one.
 std::string recordId(const Json& record);
