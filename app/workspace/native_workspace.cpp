@@ -5,6 +5,8 @@
 #include "core/records.h"
 #include "model/page_catalogue.h"
 #include "platform/preference_store.h"
+#include "sync/native_commands.h"
+#include "workspace/commands_recovery.h"
 #include "workspace/page_data.h"
 #include "workspace/starting_page.h"
 
@@ -221,6 +223,21 @@ std::string NativeWorkspace::endpoint(const NativePage& page) const {
     if (match->paged)
         path += "?page=" + std::to_string(m_pageIndex + 1) + "&limit=50";
     return path;
+}
+
+NativeCommands* NativeWorkspace::commands() {
+    if (!m_commands && m_services.mutations && m_services.random)
+        m_commands = new NativeCommands(m_services.api, *m_services.mutations, *m_services.random,
+                                        userId(), this);
+    return m_commands;
+}
+
+ChangeRecovery* NativeWorkspace::recovery() {
+    if (m_services.recovery)
+        return m_services.recovery;
+    if (!m_commandsRecovery && commands())
+        m_commandsRecovery = std::make_unique<CommandsRecovery>(*m_commands);
+    return m_commandsRecovery.get();
 }
 
 void NativeWorkspace::acceptAnswer(const Json& answer) {

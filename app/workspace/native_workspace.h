@@ -19,20 +19,26 @@ namespace brovana {
 
 class ChangeRecovery;
 class Clock;
+class NativeCommands;
+class OfflineMutationQueue;
 class PreferenceStore;
+class SecureRandom;
 class TovikApi;
 
 // What the workspace of a signed-in user is built from. The session record is shared with the
 // sign-in screen; the workspace replaces its content after each restaurant load and marks it
 // withdrawn (expiresAt 0) after a 401 or 403. The configuration loader returns the decoded
-// workspace configuration document and throws when it cannot be read. recovery may be null
-// (no pending-change store).
+// workspace configuration document and throws when it cannot be read. With the pending-change
+// queue and a random source the workspace makes the user's change sender (`commands`) and
+// recovers its unconfirmed changes; `recovery` replaces that recovery when given.
 struct WorkspaceServices {
     TovikApi& api;
     std::shared_ptr<Json> session;
     PreferenceStore& preferences;
     const Clock& clock;
     std::function<Json()> configuration;
+    OfflineMutationQueue* mutations = nullptr;
+    SecureRandom* random = nullptr;
     ChangeRecovery* recovery = nullptr;
     std::optional<std::string> startPage = std::nullopt;
 };
@@ -74,6 +80,9 @@ public:
     Json outlets() const;
     Json resourceFields() const;
     std::string endpoint(const NativePage& page) const;
+
+    // The sender of this user's changes, made at first use; null without a pending-change queue.
+    NativeCommands* commands();
 
     // Makes an answer the current page's data (after a load, a command or a ticket action).
     void acceptAnswer(const Json& answer);
@@ -133,6 +142,7 @@ private:
     std::vector<NativePage> allowedPages() const;
     void clearPageData();
     bool isLatest(int number) const { return number == m_loadNumber; }
+    ChangeRecovery* recovery();
     // Starts a task that nobody waits for.
     void launch(QCoro::Task<void> task);
 
@@ -161,6 +171,8 @@ private:
     QDate m_dateTo;
     std::optional<Qt::ApplicationState> m_applicationState;
     QTimer* m_refreshTimer;
+    NativeCommands* m_commands = nullptr;
+    std::unique_ptr<ChangeRecovery> m_commandsRecovery;
 };
 
 } // namespace brovana

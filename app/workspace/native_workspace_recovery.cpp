@@ -35,14 +35,15 @@ QCoro::Task<void> NativeWorkspace::refreshRecoveryCount() {
     const Json expiresAt = atPath(*m_session, "expiresAt");
     const bool sessionValid =
         expiresAt.is_number() && number(expiresAt) > epochMillis(m_services.clock.now());
-    if (!m_outletId || !sessionValid || !m_services.recovery) {
+    ChangeRecovery* changes = recovery();
+    if (!m_outletId || !sessionValid || !changes) {
         m_pendingRecovery = 0;
         emit changed();
         co_return;
     }
     const std::string outletId = *m_outletId;
     try {
-        const int count = co_await m_services.recovery->pendingCount(outletId);
+        const int count = co_await changes->pendingCount(outletId);
         if (!self || m_outletId != outletId)
             co_return;
         m_pendingRecovery = count;
@@ -73,10 +74,10 @@ QCoro::Task<void> NativeWorkspace::recoverChanges() {
             if (!outletId || !workableOutlets(fetched).contains(*outletId))
                 throw ApiException(outletChanged);
             *m_session = std::move(fetched);
-            if (m_services.recovery) {
+            if (ChangeRecovery* changes = recovery()) {
                 std::set<std::string> allowed;
                 allowed.insert(*outletId);
-                co_await m_services.recovery->replay(std::move(allowed));
+                co_await changes->replay(std::move(allowed));
                 if (!self)
                     co_return;
             }

@@ -52,6 +52,11 @@ WorkspaceTest::WorkspaceTest() {
         if (path == "/api/restaurant") {
             if (dropRestaurant)
                 return ScriptedResponse::dropConnection();
+            if (request.method == "POST")
+                return commandStatus == 200
+                           ? ScriptedResponse::json(
+                                 200, {{"result", Json::object()}, {"db", {{"revision", 8}}}})
+                           : ScriptedResponse::json(commandStatus, {{"error", "Try again later."}});
             const std::string outlet = request.header("X-Outlet-Id").toStdString();
             ScriptedResponse response =
                 restaurantStatus == 200

@@ -54,6 +54,8 @@ protected:
     int restaurantStatus = 200;
     bool holdRestaurant = false;
     bool dropRestaurant = false;
+    // Status of the answer to commands posted to /api/restaurant.
+    int commandStatus = 200;
 };
 
 } // namespace brovana::test

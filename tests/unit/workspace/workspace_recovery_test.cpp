@@ -1,9 +1,28 @@
+#include "api/commands.h"
+#include "core/api_exception.h"
+#include "sync/native_commands.h"
+#include "sync/offline_mutation_queue.h"
 #include "workspace_fixture.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 
 using namespace brovana;
 using namespace brovana::test;
+
+namespace {
+
+// The text of the failure of a task, or none when it succeeds (waitFor itself must not throw).
+QCoro::Task<std::optional<std::string>> failureOf(QCoro::Task<Json> task) {
+    try {
+        co_await task;
+    } catch (const ApiException& error) {
+        co_return error.message();
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
 
 TEST_F(WorkspaceTest, PendingChangesAreReplayedForTheCurrentOutletAfterALoad) {
     recovery.pending = {{"out-main", 2}, {"out-bar", 1}};
@@ -94,4 +113,45 @@ TEST_F(WorkspaceTest, RecoveryCountIsZeroForAnExpiredSessionAndKeptWhenUnreadabl
     (*session)["expiresAt"] = epochMillis(clock.now()) - 1;
     QCoro::waitFor(workspace->refreshRecoveryCount());
     EXPECT_EQ(workspace->pendingRecovery(), 0);
+}
+
+TEST_F(WorkspaceTest, UnconfirmedChangesInThePendingFileAreSentAgainWithTheirKey) {
+    TempUserFolders folders;
+    SequenceRandom random;
+    OfflineMutationQueue queue(QDir(folders.applicationSupport()).filePath("pending.db"), clock,
+                               random);
+    auto workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
+        .api = *api,
+        .session = session,
+        .preferences = preferences,
+        .clock = clock,
+        .configuration = [] { return Json::object(); },
+        .mutations = &queue,
+        .random = &random,
+        .startPage = "orders",
+    });
+    QCoro::waitFor(workspace->initialize());
+    ASSERT_EQ(workspace->pendingRecovery(), 0);
+    ASSERT_NE(workspace->commands(), nullptr);
+    EXPECT_EQ(workspace->commands()->owner(), "u-cashier");
+
+    commandStatus = 503;
+    const Json body = commandBody("waiter.call", 7, {{"table", "T1"}});
+    EXPECT_EQ(
+        QCoro::waitFor(failureOf(workspace->commands()->send("/api/restaurant", body, "out-main"))),
+        "Try again later.");
+    QCoro::waitFor(workspace->refreshRecoveryCount());
+    ASSERT_EQ(workspace->pendingRecovery(), 1);
+
+    commandStatus = 200;
+    QCoro::waitFor(workspace->load());
+    EXPECT_EQ(workspace->pendingRecovery(), 0);
+    EXPECT_EQ(workspace->error(), "");
+    std::vector<QByteArray> keys;
+    for (const auto& request : server.requests())
+        if (request.method == "POST" && request.target == "/api/restaurant")
+            keys.push_back(request.header("Idempotency-Key"));
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_FALSE(keys[0].isEmpty());
+    EXPECT_EQ(keys[0], keys[1]);
 }
