@@ -6,12 +6,9 @@ ApiException::ApiException(std::string message, std::optional<int> statusCode,
                            bool connectivityFailure)
     : m_message(std::move(message))
     , m_statusCode(statusCode)
-    , m_connectivityFailure(connectivityFailure)
-{
-}
+    , m_connectivityFailure(connectivityFailure) {}
 
-ApiException ApiException::connectivity()
-{
+ApiException ApiException::connectivity() {
     return ApiException(messages::couldNotConnect, std::nullopt, true);
 }
 

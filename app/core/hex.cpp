@@ -2,8 +2,7 @@
 
 namespace brovana {
 
-std::string toHex(std::span<const std::uint8_t> bytes)
-{
+std::string toHex(std::span<const std::uint8_t> bytes) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string out;
     out.reserve(bytes.size() * 2);

@@ -2,16 +2,15 @@
 
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 namespace brovana {
 
-Json record(const Json& value)
-{
+Json record(const Json& value) {
     return value.is_object() ? value : Json::object();
 }
 
-Json records(const Json& value)
-{
+Json records(const Json& value) {
     Json list = Json::array();
     if (!value.is_array())
         return list;
@@ -21,8 +20,7 @@ Json records(const Json& value)
     return list;
 }
 
-std::string label(const Json& value)
-{
+std::string label(const Json& value) {
     if (value.is_null())
         return {};
     if (value.is_string())
@@ -32,8 +30,7 @@ std::string label(const Json& value)
 
 namespace {
 
-std::string_view trimmed(std::string_view s)
-{
+std::string_view trimmed(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
         s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
@@ -41,8 +38,7 @@ std::string_view trimmed(std::string_view s)
     return s;
 }
 
-template <typename T> std::optional<T> parseWhole(std::string_view s)
-{
+template <typename T> std::optional<T> parseWhole(std::string_view s) {
     if (!s.empty() && s.front() == '+')
         s.remove_prefix(1);
     T parsed{};
@@ -55,21 +51,19 @@ template <typename T> std::optional<T> parseWhole(std::string_view s)
 
 } // namespace
 
-double number(const Json& value)
-{
+double number(const Json& value) {
     if (value.is_number())
         return value.get<double>();
     const std::string textForm = label(value);
     const std::string_view s = trimmed(textForm);
     if (auto whole = parseWhole<long long>(s))
         return static_cast<double>(*whole);
-    if (auto real = parseWhole<double>(s))
+    if (auto real = parseWhole<double>(s); real && std::isfinite(*real))
         return *real;
     return 0;
 }
 
-std::string humanize(std::string_view text)
-{
+std::string humanize(std::string_view text) {
     std::string out;
     out.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
@@ -84,15 +78,13 @@ std::string humanize(std::string_view text)
     return out;
 }
 
-Json atPath(const Json& value, std::string_view path)
-{
+Json atPath(const Json& value, std::string_view path) {
     const Json* current = &value;
     size_t start = 0;
     while (true) {
         const size_t dot = path.find('.', start);
-        const std::string segment(path.substr(start, dot == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : dot - start));
+        const std::string segment(path.substr(
+            start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
         if (!current->is_object())
             return nullptr;
         auto it = current->find(segment);
@@ -107,8 +99,7 @@ Json atPath(const Json& value, std::string_view path)
 
 Json field(std::string key, std::string label, std::string type, bool required,
            std::optional<Json> options, std::optional<std::string> collection,
-           std::optional<double> min)
-{
+           std::optional<double> min) {
     Json f = {{"key", std::move(key)},
               {"label", std::move(label)},
               {"type", std::move(type)},
@@ -122,8 +113,7 @@ Json field(std::string key, std::string label, std::string type, bool required,
     return f;
 }
 
-std::string text(const Json& object, std::string_view key)
-{
+std::string text(const Json& object, std::string_view key) {
     if (!object.is_object())
         return {};
     auto it = object.find(std::string(key));

@@ -10,19 +10,17 @@ using namespace std::chrono;
 
 namespace {
 
-std::string isoUtc(Instant at, bool withMicros)
-{
+std::string isoUtc(Instant at, bool withMicros) {
     const auto day = floor<days>(at);
     const year_month_day ymd{day};
     const hh_mm_ss<microseconds> tod{at - day};
     const auto micros = tod.subseconds().count();
     char buffer[40];
-    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03lld",
-                          static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                          static_cast<unsigned>(ymd.day()), static_cast<int>(tod.hours().count()),
-                          static_cast<int>(tod.minutes().count()),
-                          static_cast<int>(tod.seconds().count()),
-                          static_cast<long long>(micros / 1000));
+    int n = std::snprintf(
+        buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03lld", static_cast<int>(ymd.year()),
+        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+        static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
+        static_cast<int>(tod.seconds().count()), static_cast<long long>(micros / 1000));
     if (withMicros && micros % 1000 != 0)
         n += std::snprintf(buffer + n, sizeof buffer - n, "%03lld",
                            static_cast<long long>(micros % 1000));
@@ -31,33 +29,27 @@ std::string isoUtc(Instant at, bool withMicros)
 
 } // namespace
 
-std::string isoUtcMillis(Instant at)
-{
+std::string isoUtcMillis(Instant at) {
     return isoUtc(at, false);
 }
 
-std::string isoUtcMicros(Instant at)
-{
+std::string isoUtcMicros(Instant at) {
     return isoUtc(at, true);
 }
 
-std::int64_t epochMillis(Instant at)
-{
+std::int64_t epochMillis(Instant at) {
     return floor<milliseconds>(at).time_since_epoch().count();
 }
 
-std::int64_t epochMicros(Instant at)
-{
+std::int64_t epochMicros(Instant at) {
     return at.time_since_epoch().count();
 }
 
-Instant fromEpochMillis(std::int64_t millis)
-{
+Instant fromEpochMillis(std::int64_t millis) {
     return Instant{microseconds{millis * 1000}};
 }
 
-std::optional<Instant> parseIsoDateTime(std::string_view text)
-{
+std::optional<Instant> parseIsoDateTime(std::string_view text) {
     static const std::regex pattern(
         R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?)"
         R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)");

@@ -2,8 +2,7 @@
 
 namespace brovana {
 
-Instant SystemClock::now() const
-{
+Instant SystemClock::now() const {
     return std::chrono::time_point_cast<std::chrono::microseconds>(
         std::chrono::system_clock::now());
 }

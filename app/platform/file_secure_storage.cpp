@@ -11,8 +11,7 @@ namespace brovana {
 
 namespace {
 
-Json load(const QString& path)
-{
+Json load(const QString& path) {
     QFile file(path);
     if (!file.exists())
         return Json::object();
@@ -22,8 +21,7 @@ Json load(const QString& path)
     return entries.is_object() ? entries : Json::object();
 }
 
-void save(const QString& path, const Json& entries)
-{
+void save(const QString& path, const Json& entries) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -38,12 +36,9 @@ void save(const QString& path, const Json& entries)
 } // namespace
 
 FileSecureStorage::FileSecureStorage(QString filePath)
-    : m_filePath(std::move(filePath))
-{
-}
+    : m_filePath(std::move(filePath)) {}
 
-std::optional<std::string> FileSecureStorage::read(std::string_view name)
-{
+std::optional<std::string> FileSecureStorage::read(std::string_view name) {
     const Json entries = load(m_filePath);
     auto it = entries.find(std::string(name));
     if (it == entries.end() || !it->is_string())
@@ -51,15 +46,13 @@ std::optional<std::string> FileSecureStorage::read(std::string_view name)
     return it->get<std::string>();
 }
 
-void FileSecureStorage::write(std::string_view name, std::string_view value)
-{
+void FileSecureStorage::write(std::string_view name, std::string_view value) {
     Json entries = load(m_filePath);
     entries[std::string(name)] = std::string(value);
     save(m_filePath, entries);
 }
 
-void FileSecureStorage::remove(std::string_view name)
-{
+void FileSecureStorage::remove(std::string_view name) {
     Json entries = load(m_filePath);
     if (entries.erase(std::string(name)) > 0)
         save(m_filePath, entries);

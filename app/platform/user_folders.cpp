@@ -6,34 +6,26 @@
 namespace brovana {
 
 namespace {
-QString ensured(const QString& path)
-{
+QString ensured(const QString& path) {
     QDir().mkpath(path);
     return path;
 }
 } // namespace
 
 StandardUserFolders::StandardUserFolders()
-    : StandardUserFolders(
-          QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
-          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-              QStringLiteral("/Brovana"))
-{
-}
+    : StandardUserFolders(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation),
+                          QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                              QStringLiteral("/Brovana")) {}
 
 StandardUserFolders::StandardUserFolders(QString documents, QString applicationSupport)
     : m_documents(std::move(documents))
-    , m_applicationSupport(std::move(applicationSupport))
-{
-}
+    , m_applicationSupport(std::move(applicationSupport)) {}
 
-QString StandardUserFolders::documents() const
-{
+QString StandardUserFolders::documents() const {
     return ensured(m_documents);
 }
 
-QString StandardUserFolders::applicationSupport() const
-{
+QString StandardUserFolders::applicationSupport() const {
     return ensured(m_applicationSupport);
 }
 

@@ -4,8 +4,7 @@
 
 using namespace brovana;
 
-TEST(Records, RecordsKeepsOnlyObjectElements)
-{
+TEST(Records, RecordsKeepsOnlyObjectElements) {
     EXPECT_EQ(records(Json::object({{"a", 1}})), Json::array());
     EXPECT_EQ(records("text"), Json::array());
     EXPECT_EQ(records(nullptr), Json::array());
@@ -13,8 +12,7 @@ TEST(Records, RecordsKeepsOnlyObjectElements)
     EXPECT_EQ(record(Json::array()), Json::object());
 }
 
-TEST(Records, LabelTextForms)
-{
+TEST(Records, LabelTextForms) {
     const std::pair<Json, std::string> cases[] = {
         {nullptr, ""},
         {Json::parse(R"(["a", 1])"), R"(["a",1])"},
@@ -29,18 +27,16 @@ TEST(Records, LabelTextForms)
         EXPECT_EQ(label(value), expected) << value.dump();
 }
 
-TEST(Records, NumberParsesTextAndDefaultsToZero)
-{
+TEST(Records, NumberParsesTextAndDefaultsToZero) {
     const std::pair<Json, double> cases[] = {
-        {"12.50", 12.5}, {"", 0}, {nullptr, 0}, {true, 0}, {"word", 0},
-        {7, 7},          {"-3", -3}, {" 4 ", 4}, {"1e3", 1000}, {2.25, 2.25},
+        {"12.50", 12.5}, {"", 0},    {nullptr, 0},  {true, 0},    {"word", 0}, {7, 7},
+        {"-3", -3},      {" 4 ", 4}, {"1e3", 1000}, {2.25, 2.25}, {"inf", 0},  {"nan", 0},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_DOUBLE_EQ(number(value), expected) << value.dump();
 }
 
-TEST(Records, HumanizeSplitsCamelCaseAndSeparators)
-{
+TEST(Records, HumanizeSplitsCamelCaseAndSeparators) {
     EXPECT_EQ(humanize("deliveryStatus"), "delivery Status");
     EXPECT_EQ(humanize("restaurant_admin"), "restaurant admin");
     EXPECT_EQ(humanize("operating-hours"), "operating hours");
@@ -49,8 +45,7 @@ TEST(Records, HumanizeSplitsCamelCaseAndSeparators)
     EXPECT_EQ(humanize("aBC"), "a BC");
 }
 
-TEST(Records, AtPathWalksObjectsOnly)
-{
+TEST(Records, AtPathWalksObjectsOnly) {
     const Json value = Json::parse(R"({"recruitment": {"jobs": [{"id": 1}]}})");
     EXPECT_EQ(atPath(value, "recruitment.jobs"), value["recruitment"]["jobs"]);
     EXPECT_TRUE(atPath(value, "recruitment.jobs.0").is_null());
@@ -59,12 +54,10 @@ TEST(Records, AtPathWalksObjectsOnly)
     EXPECT_TRUE(atPath(Json("text"), "a").is_null());
 }
 
-TEST(Records, FieldWritesOptionalKeysOnlyWhenGiven)
-{
+TEST(Records, FieldWritesOptionalKeysOnlyWhenGiven) {
     EXPECT_EQ(field("name", "Name").dump(),
               R"({"key":"name","label":"Name","type":"text","required":false})");
     const Json f = field("qty", "Quantity", "number", true, std::nullopt, "menu", 1);
-    EXPECT_EQ(f.dump(),
-              R"({"key":"qty","label":"Quantity","type":"number","required":true,)"
-              R"("collection":"menu","min":1.0})");
+    EXPECT_EQ(f.dump(), R"({"key":"qty","label":"Quantity","type":"number","required":true,)"
+                        R"("collection":"menu","min":1.0})");
 }

@@ -7,8 +7,7 @@
 using namespace brovana;
 using namespace std::chrono;
 
-TEST(Time, IsoFormsWithMillisAndOptionalMicros)
-{
+TEST(Time, IsoFormsWithMillisAndOptionalMicros) {
     const Instant at = fromEpochMillis(1'740'817'800'123);
     EXPECT_EQ(isoUtcMillis(at), "2025-03-01T08:30:00.123Z");
     EXPECT_EQ(isoUtcMicros(at), "2025-03-01T08:30:00.123Z");
@@ -16,8 +15,7 @@ TEST(Time, IsoFormsWithMillisAndOptionalMicros)
     EXPECT_EQ(isoUtcMillis(at + microseconds{456}), "2025-03-01T08:30:00.123Z");
 }
 
-TEST(Time, ParsesTheAcceptedIsoForms)
-{
+TEST(Time, ParsesTheAcceptedIsoForms) {
     const std::pair<const char*, const char*> cases[] = {
         {"2025-03-01T08:30Z", "2025-03-01T08:30:00.000Z"},
         {"2025-03-01 08:30:15Z", "2025-03-01T08:30:15.000Z"},
@@ -36,8 +34,7 @@ TEST(Time, ParsesTheAcceptedIsoForms)
         EXPECT_FALSE(parseIsoDateTime(bad)) << bad;
 }
 
-TEST(Time, TextWithoutZoneIsLocalTime)
-{
+TEST(Time, TextWithoutZoneIsLocalTime) {
     const char* previous = getenv("TZ");
     const std::string saved = previous ? previous : "";
     setenv("TZ", "Asia/Kolkata", 1);

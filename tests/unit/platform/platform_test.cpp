@@ -8,8 +8,7 @@
 
 using namespace brovana;
 
-TEST(FileSecureStorage, KeepsEntriesInAnOwnerOnlyFile)
-{
+TEST(FileSecureStorage, KeepsEntriesInAnOwnerOnlyFile) {
     test::TempUserFolders folders;
     const QString path = folders.applicationSupport() + "/secure-storage.json";
     {
@@ -24,13 +23,11 @@ TEST(FileSecureStorage, KeepsEntriesInAnOwnerOnlyFile)
     EXPECT_EQ(reopened.read("tovik-session"), "abc");
     EXPECT_FALSE(reopened.read("other"));
     EXPECT_EQ(QFileInfo(path).permissions() & 0x0077, 0) << "group or others may read it";
-    EXPECT_EQ(QFileInfo(path).permissions() &
-                  (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-TEST(FileSecureStorage, CorruptFileReadsAsEmptyAndIsReplacedOnWrite)
-{
+TEST(FileSecureStorage, CorruptFileReadsAsEmptyAndIsReplacedOnWrite) {
     test::TempUserFolders folders;
     const QString path = folders.applicationSupport() + "/secure-storage.json";
     QFile file(path);
@@ -43,8 +40,7 @@ TEST(FileSecureStorage, CorruptFileReadsAsEmptyAndIsReplacedOnWrite)
     EXPECT_EQ(storage.read("a"), "1");
 }
 
-TEST(SettingsPreferenceStore, RoundTripsThroughAnIniFile)
-{
+TEST(SettingsPreferenceStore, RoundTripsThroughAnIniFile) {
     test::TempUserFolders folders;
     const QString path = folders.root() + "/config/brovana.ini";
     SettingsPreferenceStore(path).setString("tovik-api-server", "https://a.example");
@@ -54,8 +50,7 @@ TEST(SettingsPreferenceStore, RoundTripsThroughAnIniFile)
     EXPECT_FALSE(store.string("tovik-api-server"));
 }
 
-TEST(SecureRandom, HexIsLowerCaseAndTwoDigitsPerByte)
-{
+TEST(SecureRandom, HexIsLowerCaseAndTwoDigitsPerByte) {
     OpenSslRandom random;
     const std::string key = random.hex(id_sizes::idempotencyKey);
     EXPECT_EQ(key.size(), 48u);
