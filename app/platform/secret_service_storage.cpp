@@ -1,12 +1,15 @@
 #include "platform/secret_service_storage.h"
 
 // glib names a member "signals", which Qt defines as a macro: include it before any Qt header.
+// clang-format off
+#include <libsecret/secret.h>
+// clang-format on
+
 #include "platform/file_secure_storage.h"
 #include "platform/user_folders.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <libsecret/secret.h>
 
 namespace brovana {
 
