@@ -57,14 +57,16 @@ ClientContext::~ClientContext() {
 
 QCoro::Task<std::unique_ptr<ClientContext>> ClientContext::open(GlobalOptions global) {
     auto context = std::make_unique<ClientContext>(global);
-    context->m_api = co_await OfflineFirstApi::open(OfflineServices{
+    // Built apart from the co_await: GCC 12 mishandles aggregate temporaries inside one.
+    const OfflineServices services{
         .preferences = *context->m_preferences,
         .secureStorage = *context->m_secureStorage,
         .folders = *context->m_folders,
         .clock = context->m_clock,
         .random = context->m_random,
         .defaultServer = context->m_server,
-    });
+    };
+    context->m_api = co_await OfflineFirstApi::open(services);
     co_await context->m_api->connectToAppServer();
     std::optional<ApiException> failure;
     try {
