@@ -24,6 +24,7 @@ public:
     QCoro::Task<std::unique_ptr<OfflineFirstApi>> createApi();
 
     PreferenceStore& preferences() { return m_preferences; }
+    const Clock& clock() const { return m_clock; }
 
 private:
     SecureStorage& m_secureStorage;

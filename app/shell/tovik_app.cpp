@@ -21,14 +21,17 @@ TovikApp::TovikApp(SecureStorage& secureStorage, QWidget* parent)
     : TovikApp(std::make_unique<AppServices>(secureStorage), parent) {}
 
 TovikApp::TovikApp(std::unique_ptr<AppServices> services, QWidget* parent)
-    : TovikApp([s = services.get()] { return s->createApi(); }, services->preferences(), parent) {
+    : TovikApp([s = services.get()] { return s->createApi(); }, services->preferences(),
+               services->clock(), parent) {
     m_services = std::move(services);
 }
 
-TovikApp::TovikApp(ApiFactory createApi, PreferenceStore& preferences, QWidget* parent)
+TovikApp::TovikApp(ApiFactory createApi, PreferenceStore& preferences, const Clock& clock,
+                   QWidget* parent)
     : QWidget(parent)
     , m_createApi(std::move(createApi))
     , m_preferences(preferences)
+    , m_clock(clock)
     , m_stack(new QStackedWidget)
     , m_splash(buildSplash())
     , m_failure(buildFailure()) {
@@ -49,8 +52,7 @@ TovikApp::~TovikApp() {
     delete m_home;
 }
 
-TovikHome* TovikApp::home() const
-{
+TovikHome* TovikApp::home() const {
     return m_home;
 }
 
@@ -74,7 +76,7 @@ QCoro::Task<void> TovikApp::start() {
         emit started();
         co_return;
     }
-    m_home = new TovikHome(std::move(api), m_preferences);
+    m_home = new TovikHome(std::move(api), m_preferences, m_clock);
     m_stack->addWidget(m_home);
     m_stack->setCurrentWidget(m_home);
     emit started();

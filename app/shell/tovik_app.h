@@ -11,6 +11,7 @@ class QStackedWidget;
 namespace brovana {
 
 class AppServices;
+class Clock;
 class OfflineFirstApi;
 class PreferenceStore;
 class SecureStorage;
@@ -27,7 +28,8 @@ public:
     // The running application over the platform's services.
     explicit TovikApp(SecureStorage& secureStorage, QWidget* parent = nullptr);
     // With another way of building the service object (tests).
-    TovikApp(ApiFactory createApi, PreferenceStore& preferences, QWidget* parent = nullptr);
+    TovikApp(ApiFactory createApi, PreferenceStore& preferences, const Clock& clock,
+             QWidget* parent = nullptr);
     ~TovikApp() override;
 
     // Builds the service object again; the splash shows until it ends.
@@ -45,6 +47,7 @@ private:
     std::unique_ptr<AppServices> m_services;
     ApiFactory m_createApi;
     PreferenceStore& m_preferences;
+    const Clock& m_clock;
     QStackedWidget* m_stack;
     QWidget* m_splash;
     QWidget* m_failure;

@@ -3,7 +3,10 @@
 #include "shell/sign_in_controller.h"
 #include "shell/sign_in_form.h"
 #include "sync/offline_first_api.h"
+#include "workspace/native_workspace.h"
+#include "workspace/workspace_configuration.h"
 #include "workspace_view/sync_status_bar.h"
+#include "workspace_view/workspace_view.h"
 
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -11,10 +14,11 @@
 namespace brovana {
 
 TovikHome::TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& preferences,
-                     QWidget* parent)
+                     const Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_api(std::move(api))
     , m_preferences(preferences)
+    , m_clock(clock)
     , m_controller(std::make_unique<SignInController>(*m_api, preferences))
     , m_stack(new QStackedWidget)
     , m_form(new SignInForm(*m_controller)) {
@@ -31,9 +35,14 @@ TovikHome::~TovikHome() {
     // Views first, then the controller (its running operations then change nothing), then the
     // service object.
     delete m_signedIn;
+    delete m_workspace;
     delete m_form;
     m_controller.reset();
     m_api->close();
+}
+
+NativeWorkspace* TovikHome::workspace() const {
+    return m_workspace;
 }
 
 void TovikHome::render() {
@@ -41,6 +50,8 @@ void TovikHome::render() {
         m_stack->setCurrentWidget(m_form);
         if (m_signedIn)
             m_signedIn->deleteLater();
+        if (m_workspace)
+            m_workspace->deleteLater();
         m_signedInUser.clear();
         return;
     }
@@ -52,6 +63,8 @@ void TovikHome::render() {
 void TovikHome::buildSignedIn() {
     if (m_signedIn)
         m_signedIn->deleteLater();
+    if (m_workspace)
+        m_workspace->deleteLater();
     m_signedInUser = m_controller->userId();
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("signed-in"));
@@ -61,7 +74,15 @@ void TovikHome::buildSignedIn() {
     SignInController* controller = m_controller.get();
     column->addWidget(
         new SyncStatusBar(*m_api, [controller] { return controller->statusOutlet(); }));
-    column->addStretch(1);
+    m_workspace = new NativeWorkspace(WorkspaceServices{
+        *m_api, m_controller->session(), m_preferences, m_clock,
+        [] { return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json")); },
+        &m_api->mutationQueue(), &m_api->random()});
+    auto* view = new WorkspaceView(
+        *m_workspace, [controller] { controller->signOut(); },
+        QString::fromStdString(m_api->serverUrl()));
+    column->addWidget(view, 1);
+    m_workspace->start();
     m_signedIn = page;
     m_stack->addWidget(page);
     m_api->sync().start([controller] { return controller->syncOutlet(); });

@@ -10,6 +10,8 @@ class QVBoxLayout;
 
 namespace brovana {
 
+class Clock;
+class NativeWorkspace;
 class OfflineFirstApi;
 class PreferenceStore;
 class SignInController;
@@ -22,13 +24,15 @@ class TovikHome final : public QWidget {
     Q_OBJECT
 public:
     TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& preferences,
-              QWidget* parent = nullptr);
+              const Clock& clock, QWidget* parent = nullptr);
     ~TovikHome() override;
 
     SignInController& controller() const { return *m_controller; }
     OfflineFirstApi& api() const { return *m_api; }
     // The signed-in page, or nullptr while the form is shown.
     QWidget* signedInPage() const { return m_signedIn; }
+    // The workspace of the signed-in user, or nullptr.
+    NativeWorkspace* workspace() const;
 
 private:
     void render();
@@ -36,10 +40,12 @@ private:
 
     std::unique_ptr<OfflineFirstApi> m_api;
     PreferenceStore& m_preferences;
+    const Clock& m_clock;
     std::unique_ptr<SignInController> m_controller;
     QStackedWidget* m_stack;
     SignInForm* m_form;
     QPointer<QWidget> m_signedIn;
+    QPointer<NativeWorkspace> m_workspace;
     std::string m_signedInUser;
 };
 

@@ -58,7 +58,8 @@ struct AccountServer {
 class SignInTest : public ::testing::Test {
 protected:
     void openHome() {
-        home = std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences);
+        home =
+            std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences, terminal.clock);
         ui::applyTheme(home.get());
         home->resize(1280, 720);
         home->show();
@@ -222,7 +223,8 @@ TEST_F(SignInTest, FailuresShowTheirTextAndOfferRetryOnlyWithoutAnAnswerOrForSer
         closeHome();
         test::Terminal terminal;
         AccountServer account{terminal};
-        home = std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences);
+        home =
+            std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences, terminal.clock);
         home->show();
         ASSERT_TRUE(eventually([&] { return formShown(); }));
         c.breakServer(terminal);

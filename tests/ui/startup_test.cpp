@@ -42,7 +42,7 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
                 terminal.preferences, terminal.secureStorage, terminal.folders, terminal.clock,
                 terminal.random, terminal.server.origin().toStdString()});
         },
-        terminal.preferences);
+        terminal.preferences, terminal.clock);
     app.resize(1280, 720);
     app.show();
     ASSERT_TRUE(eventually([&] { return currentPage(app) == QStringLiteral("startup-failure"); }));
@@ -59,6 +59,7 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
 
 TEST(Startup, SplashShowsTheLogoWhileTheServiceObjectIsBuilt) {
     test::MemoryPreferenceStore preferences;
+    test::FakeClock clock;
     QTimer never;
     TovikApp app(
         [&]() -> QCoro::Task<std::unique_ptr<OfflineFirstApi>> {
@@ -67,7 +68,7 @@ TEST(Startup, SplashShowsTheLogoWhileTheServiceObjectIsBuilt) {
                 throw std::runtime_error("no database");
             }(&never);
         },
-        preferences);
+        preferences, clock);
     app.resize(1280, 720);
     app.show();
     EXPECT_EQ(currentPage(app), QStringLiteral("startup-splash"));

@@ -1,0 +1,287 @@
+#include "core/records.h"
+#include "records/record_details.h"
+#include "screenshots.h"
+#include "server_fixture.h"
+#include "sync/offline_first_api.h"
+#include "ui/theme.h"
+#include "workspace/native_workspace.h"
+#include "workspace/workspace_configuration.h"
+#include "workspace_view/navigation.h"
+#include "workspace_view/workspace_view.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace brovana {
+namespace {
+
+using test::eventually;
+
+NativePage page(std::string id, std::string group = "Service", std::string source = "restaurant") {
+    NativePage p;
+    p.id = id;
+    p.title = id;
+    p.group = std::move(group);
+    p.source = std::move(source);
+    return p;
+}
+
+std::vector<std::string> labels(const std::vector<WorkspaceDestination>& destinations) {
+    std::vector<std::string> out;
+    for (const auto& d : destinations)
+        out.push_back(d.label.toStdString() + ":" + d.page.id + (d.selected ? "*" : ""));
+    return out;
+}
+
+TEST(WorkspaceLayout, ClassBoundaries) {
+    const std::pair<int, LayoutClass> cases[] = {
+        {1280, LayoutClass::Wide},  {1100, LayoutClass::Wide},  {1099, LayoutClass::Medium},
+        {841, LayoutClass::Medium}, {840, LayoutClass::Narrow}, {400, LayoutClass::Narrow}};
+    for (const auto& [width, expected] : cases)
+        EXPECT_EQ(layoutClassFor(width), expected) << width;
+}
+
+TEST(WorkspaceLayout, BottomNavigationPerRole) {
+    const std::vector<NativePage> pages = {page("overview"), page("pos"),    page("orders"),
+                                           page("kitchen"),  page("tables"), page("rider")};
+    const std::optional<NativePage> current = pages[2];
+    struct Case {
+        const char* role;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"restaurant_admin", {"Home:overview", "POS:pos", "Orders:orders*"}},
+        {"kitchen", {"Home:kitchen", "Orders:orders*"}},
+        {"rider", {"Home:rider"}},
+        // The cashier's home is the register, so "POS" is not offered twice.
+        {"cashier", {"Home:pos", "Orders:orders*", "Kitchen:kitchen"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(labels(bottomDestinations(pages, current, c.role)), c.expected) << c.role;
+
+    const std::vector<NativePage> platform = {
+        page("platform/tasks/board", "Tasks & Projects", "platform"),
+        page("platform/tasks/list", "Tasks & Projects", "platform"),
+        page("platform/leads", "Sales", "platform")};
+    EXPECT_EQ(labels(bottomDestinations(platform, platform[1], "superadmin")),
+              (std::vector<std::string>{"Tasks:platform/tasks/board*", "Leads:platform/leads"}));
+}
+
+TEST(WorkspaceLayout, PageSearchKeepsGroupsInFirstOccurrenceOrder) {
+    std::vector<NativePage> pages = {page("orders", "Service"), page("bills", "Accounts"),
+                                     page("ledger", "Accounts"), page("account", "Settings"),
+                                     page("menu", "Management")};
+    pages[3].title = "Account";
+    const auto groups = groupPages(pages, QStringLiteral("ACC"));
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].name, "Accounts");
+    EXPECT_EQ(groups[0].pages.size(), 2u);
+    EXPECT_EQ(groups[1].name, "Settings");
+    EXPECT_EQ(groupPages(pages, QStringLiteral("zzz")).size(), 0u);
+}
+
+TEST(RecordDetailsView, HidesSecretsAtEveryDepth) {
+    const Json user = {{"name", "Asha"},
+                       {"passwordHash", "x"},
+                       {"sessionToken", "y"},
+                       {"note", ""},
+                       {"manager", nullptr},
+                       {"tags", Json::array()},
+                       {"profile", {{"password", "z"}, {"phone", "555"}}}};
+    RecordDetails details(user);
+    QStringList texts;
+    for (const QLabel* l : details.findChildren<QLabel*>())
+        texts << l->text();
+    EXPECT_FALSE(texts.contains(QStringLiteral("x")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("z")));
+    EXPECT_EQ(texts.count(QStringLiteral("—")), 2);
+}
+
+// A signed-in owner against a server that answers the session and the restaurant workspace.
+class WorkspaceScreen : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Json orders = Json::array();
+        const char* statuses[] = {"New", "Preparing", "Ready", "Served", "Cancelled"};
+        for (int i = 1; i <= 23; ++i)
+            orders.push_back({{"id", "ord-" + std::to_string(i)},
+                              {"customerName", "Guest " + std::to_string(i)},
+                              {"status", statuses[i % 5]},
+                              {"payment", i % 3 ? "Paid" : "Part paid"},
+                              {"total", 120.5 + i},
+                              {"createdAt", "2026-12-03T09:00:00.000Z"},
+                              {"lines", Json::array({{{"item", "Masala dosa"}, {"qty", 2}}})}});
+        const Json session = test::signedInSession(
+            "restaurant_admin",
+            Json::array({{{"id", "o1"}, {"name", "Main Street"}, {"status", "Active"}},
+                         {{"id", "o2"}, {"name", "Harbour Front"}, {"status", "Active"}}}));
+        const Json envelope = {{"db",
+                                {{"revision", 4},
+                                 {"settings", {{"name", "Dosa Corner"}, {"currency", "INR"}}},
+                                 {"orders", orders}}},
+                               {"users", Json::array()},
+                               {"user", session["user"]},
+                               {"outlets", session["outlets"]},
+                               {"outletId", "o1"}};
+        terminal.server.setHandler([session, envelope](const test::RecordedRequest& request) {
+            if (request.target.startsWith("/api/session"))
+                return test::ScriptedResponse::json(200, session);
+            if (request.target.startsWith("/api/restaurant"))
+                return test::ScriptedResponse::json(200, envelope);
+            return test::ScriptedResponse::json(200, Json::object());
+        });
+        api = terminal.openApi();
+        QCoro::waitFor(api->connectToAppServer());
+        sessionRecord = std::make_shared<Json>(session);
+        workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
+            *api, sessionRecord, terminal.preferences, terminal.clock,
+            [] {
+                return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json"));
+            },
+            &api->mutationQueue(), &api->random(), nullptr, std::string("orders")});
+        view = std::make_unique<WorkspaceView>(
+            *workspace, [this] { ++signOuts; }, QStringLiteral("http://127.0.0.1"));
+        ui::applyTheme(view.get());
+        view->resize(1280, 720);
+        view->show();
+        workspace->start();
+        ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
+        ASSERT_TRUE(workspace->page().has_value());
+        ASSERT_EQ(workspace->page()->id, "orders");
+    }
+
+    void TearDown() override {
+        view.reset();
+        workspace.reset();
+        QCoro::waitFor(api->settle());
+        api->close();
+    }
+
+    // Widgets replaced by a render are deleted by the event loop; finish that before looking.
+    template <typename T> T* find(const QString& name) const {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return view->findChild<T*>(name);
+    }
+
+    void navigateTo(const std::string& id) {
+        for (const NativePage& p : workspace->pages())
+            if (p.id == id)
+                workspace->navigate(p);
+        ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
+    }
+
+    test::Terminal terminal;
+    std::unique_ptr<OfflineFirstApi> api;
+    std::shared_ptr<Json> sessionRecord;
+    std::unique_ptr<NativeWorkspace> workspace;
+    std::unique_ptr<WorkspaceView> view;
+    int signOuts = 0;
+};
+
+TEST_F(WorkspaceScreen, OrdersPageInTheThreeLayouts) {
+    struct Case {
+        QSize size;
+        LayoutClass layout;
+        const char* screenshot;
+    };
+    const Case cases[] = {{{1280, 720}, LayoutClass::Wide, "workspace-orders-1280x720"},
+                          {{1000, 700}, LayoutClass::Medium, "workspace-orders-1000x700"},
+                          {{400, 800}, LayoutClass::Narrow, "workspace-orders-400x800"}};
+    for (const Case& c : cases) {
+        view->resize(c.size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->layoutClass(), c.layout);
+        const bool narrow = c.layout == LayoutClass::Narrow;
+        EXPECT_EQ(find<QWidget>(QStringLiteral("side-panel"))->isVisible(),
+                  c.layout == LayoutClass::Wide);
+        EXPECT_EQ(find<QWidget>(QStringLiteral("bottom-navigation"))->isVisible(), narrow);
+        EXPECT_EQ(find<QWidget>(QStringLiteral("workspace-compact-header"))->isVisible(), narrow);
+        EXPECT_EQ(find<QWidget>(QStringLiteral("workspace-sign-out"))->isVisible(),
+                  c.layout == LayoutClass::Medium);
+        EXPECT_EQ(find<QWidget>(QStringLiteral("outlet-chooser"))->isVisible(), !narrow);
+        // Cancelled orders are never listed on the orders page.
+        EXPECT_EQ(find<QLabel>(QStringLiteral("records-count"))->text(),
+                  QStringLiteral("19 records"));
+        if (narrow) {
+            EXPECT_NE(find<QWidget>(QStringLiteral("record-cards")), nullptr);
+            EXPECT_EQ(find<QLabel>(QStringLiteral("workspace-compact-subtitle"))->text(),
+                      QStringLiteral("Dosa Corner"));
+        } else {
+            EXPECT_NE(find<QTableWidget>(QStringLiteral("records-table")), nullptr);
+        }
+        test::saveScreenshot(view.get(), QString::fromLatin1(c.screenshot));
+    }
+}
+
+TEST_F(WorkspaceScreen, MoreSheetAndBottomNavigation) {
+    view->resize(400, 800);
+    QCoreApplication::processEvents();
+    auto* orders = find<QToolButton>(QStringLiteral("nav-orders"));
+    ASSERT_NE(orders, nullptr);
+    EXPECT_TRUE(orders->isChecked());
+    EXPECT_FALSE(find<QToolButton>(QStringLiteral("nav-more"))->isChecked());
+    find<QToolButton>(QStringLiteral("nav-more"))->click();
+    QWidget* sheet = view->window()->findChild<QWidget*>(QStringLiteral("more-sheet"));
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(view->window()->findChild<QWidget*>(QStringLiteral("more-outlet"))->isEnabled());
+    test::saveScreenshot(view.get(), QStringLiteral("workspace-more-sheet"));
+    QTest::keyClicks(sheet->findChild<QLineEdit*>(QStringLiteral("more-search")),
+                     QStringLiteral("zzzz"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(sheet->findChild<QWidget*>(QStringLiteral("more-outlet")), nullptr);
+    sheet->findChild<QToolButton*>(QStringLiteral("more-close"))->click();
+    EXPECT_TRUE(eventually(
+        [&] { return !view->window()->findChild<QWidget*>(QStringLiteral("more-sheet")); }));
+}
+
+TEST_F(WorkspaceScreen, SidePanelSearchAndBackNavigation) {
+    auto* search = find<QLineEdit>(QStringLiteral("page-search"));
+    QTest::keyClicks(search, QStringLiteral("acc"));
+    EXPECT_EQ(workspace->pageFilter(), QStringLiteral("acc"));
+    EXPECT_EQ(find<QWidget>(QStringLiteral("page-orders")), nullptr);
+    for (const PageGroup& group : groupPages(workspace->pages(), QStringLiteral("acc")))
+        for (const NativePage& p : group.pages)
+            EXPECT_NE(find<QWidget>(QString::fromStdString("page-" + p.id)), nullptr) << p.id;
+    search->clear();
+
+    std::vector<std::string> visited = {"orders"};
+    const std::vector<NativePage> pages = workspace->pages();
+    for (const NativePage& p : pages) {
+        if (visited.size() == 4)
+            break;
+        if (p.source == "restaurant" && p.id != "orders") {
+            find<QToolButton>(QString::fromStdString("page-" + p.id))->click();
+            ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
+            visited.push_back(p.id);
+        }
+    }
+    ASSERT_EQ(visited.size(), 4u);
+    for (int i = 2; i >= 0; --i) {
+        EXPECT_TRUE(view->goBack());
+        ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
+        EXPECT_EQ(workspace->page()->id, visited[i]);
+    }
+    EXPECT_FALSE(view->goBack());
+}
+
+TEST_F(WorkspaceScreen, RowsOpenTheirDetails) {
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("records-search")),
+                     QStringLiteral("part paid"));
+    ASSERT_TRUE(eventually([&] {
+        return find<QLabel>(QStringLiteral("records-count"))->text() == QStringLiteral("6 records");
+    }));
+    auto* open = find<QToolButton>(QStringLiteral("record-details-button"));
+    ASSERT_NE(open, nullptr);
+    open->click();
+    auto* dialog = view->findChild<QDialog*>(QStringLiteral("record-details-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Guest ")));
+}
+
+} // namespace
+} // namespace brovana
