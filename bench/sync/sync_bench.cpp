@@ -1,0 +1,176 @@
+// Offline order placement on a large outlet, and replay of a long outbox against the sandbox.
+#include "api/commands.h"
+#include "core/records.h"
+#include "offline/local_database.h"
+#include "platform/file_secure_storage.h"
+#include "platform/settings_preference_store.h"
+#include "platform/user_folders.h"
+#include "sync/offline_first_api.h"
+#include "sync/outlet_request.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace brovana {
+namespace {
+
+constexpr const char* restaurantPath = "/api/restaurant";
+
+// A facade with its files in a temporary folder, talking to `server`.
+struct Terminal {
+    explicit Terminal(const std::string& server)
+        : folders(dir.filePath("documents"), dir.filePath("support"))
+        , preferences(dir.filePath("config/Brovana.conf"))
+        , secureStorage(dir.filePath("support/secure-storage.json")) {
+        QDir().mkpath(dir.filePath("support"));
+        api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
+            .preferences = preferences,
+            .secureStorage = secureStorage,
+            .folders = folders,
+            .clock = clock,
+            .random = random,
+            .defaultServer = server,
+        }));
+        QCoro::waitFor(api->connectToAppServer());
+    }
+    ~Terminal() { api->close(); }
+
+    QTemporaryDir dir;
+    StandardUserFolders folders;
+    SettingsPreferenceStore preferences;
+    FileSecureStorage secureStorage;
+    SystemClock clock;
+    OpenSslRandom random;
+    std::unique_ptr<OfflineFirstApi> api;
+};
+
+Json largeOutlet(int orders) {
+    Json db = {{"revision", 7},
+               {"settings",
+                {{"name", "Main Street"},
+                 {"currency", "INR"},
+                 {"taxRegime", "India GST"},
+                 {"taxRate", 5}}},
+               {"menu", Json::array({{{"id", "m1"}, {"name", "Paneer Tikka"}, {"price", 240}}})},
+               {"orders", Json::array()}};
+    for (int i = 0; i < orders; ++i) {
+        db["orders"].push_back(
+            {{"id", "ord-" + std::to_string(i)},
+             {"status", "Completed"},
+             {"total", 252},
+             {"items", Json::array({{{"name", "Paneer Tikka"}, {"qty", 1}, {"price", 240}}})},
+             {"createdAt", "2026-01-01T10:00:00.000Z"}});
+    }
+    return {{"db", db},
+            {"user", {{"id", "u1"}, {"active", true}, {"name", "Cashier"}}},
+            {"outletId", "o1"}};
+}
+
+QCoro::Task<bool> placed(OfflineFirstApi& api, Json body) {
+    try {
+        const Json ack = co_await api.request(restaurantPath, outletRequest("o1", std::move(body)));
+        co_return ack.value("offline", Json()) == Json(true);
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+// One offline "order.create" through the facade on an outlet of 10,000 orders: a failed
+// attempt to reach the server, the local estimate, local records, the outbox entry and the
+// kitchen ticket. The outbox grows by one entry per iteration, as on a terminal left offline.
+void BM_OfflineOrderCreate(benchmark::State& state) {
+    Terminal terminal(
+        "http://127.0.0.1:9"); // nothing listens there: every request fails to connect
+    QCoro::waitFor(terminal.api->database().saveWorkspace(
+        "o1", largeOutlet(static_cast<int>(state.range(0)))));
+    const Json data = {{"draft", {{"items", Json::array({{{"productId", "m1"}, {"qty", 2}}})}}},
+                       {"payments", Json::array({{{"method", "cash"}, {"amount", 504}}})}};
+    for (auto _ : state) {
+        if (!QCoro::waitFor(placed(*terminal.api, commandBody("order.create", std::nullopt, data))))
+            state.SkipWithError("the order was not placed offline");
+    }
+}
+BENCHMARK(BM_OfflineOrderCreate)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+#ifdef BROVANA_SANDBOX_EXECUTABLE
+QString startSandbox(QProcess& process, const QString& dataDir) {
+    process.start(QStringLiteral(BROVANA_SANDBOX_EXECUTABLE),
+                  {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir,
+                   QStringLiteral("--reset")});
+    static const QRegularExpression ready(QStringLiteral("listening on http://[^\\s]+:(\\d+)"));
+    QByteArray output;
+    while (process.waitForReadyRead(30000)) {
+        output += process.readAllStandardOutput();
+        const auto match = ready.match(QString::fromUtf8(output));
+        if (match.hasMatch())
+            return QStringLiteral("http://127.0.0.1:") + match.captured(1);
+    }
+    return {};
+}
+
+QCoro::Task<bool> signIn(OfflineFirstApi& api) {
+    try {
+        co_await api.signIn("cashier@sandbox.test", "cashier-pass-1");
+        co_await api.settle();
+        co_return true;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+// Replays 1,000 queued "order.create" entries against the sandbox on loopback in one
+// synchronisation, then pulls the outlet.
+void BM_SyncQueuedOrders(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir sandboxData;
+        QProcess sandbox;
+        const QString origin = startSandbox(sandbox, sandboxData.path());
+        if (origin.isEmpty()) {
+            state.SkipWithError("the sandbox did not start");
+            return;
+        }
+        Terminal terminal(origin.toStdString());
+        if (!QCoro::waitFor(signIn(*terminal.api))) {
+            state.SkipWithError("sign-in failed");
+            return;
+        }
+        const Json workspace = *QCoro::waitFor(terminal.api->database().loadWorkspace("out-main"));
+        const Json product = records(atPath(workspace, "db.menu")).at(0);
+        const Json draft = {{"items", Json::array({{{"productId", product["id"]}, {"qty", 1}}})}};
+        for (int i = 1; i <= state.range(0); ++i) {
+            const std::string local = "OFF-BNCH-" + std::to_string(i);
+            QCoro::waitFor(terminal.api->database().enqueue(
+                "order.create", {{"draft", draft}, {"offlineEstimate", true}, {"deviceId", "BNCH"}},
+                newIdempotencyKey(terminal.random), local, "out-main", "2026-01-01T10:00:00.000Z"));
+        }
+        state.ResumeTiming();
+
+        QCoro::waitFor(terminal.api->sync().syncNow("out-main"));
+
+        state.PauseTiming();
+        if (terminal.api->sync().current().pending != 0)
+            state.SkipWithError(
+                ("entries left: " + terminal.api->sync().current().message).c_str());
+        sandbox.kill();
+        sandbox.waitForFinished();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SyncQueuedOrders)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(1)->UseRealTime();
+#endif
+
+} // namespace
+} // namespace brovana
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
