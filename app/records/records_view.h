@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+namespace brovana {
+
+class NativeWorkspace;
+class RecordCards;
+class RecordTable;
+class RecordsToolbar;
+
+// The records of the workspace's current page: the toolbar, then the record table on a window
+// wider than 840 pixels or the record cards on a narrower one, or the empty state when no record
+// passes; the paging row of the customer listings under them. Rebuilt from the workspace on
+// every change; opening a record shows its details dialog (a restaurant opens its guest menu).
+class RecordsView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int wideWidth = 840;
+
+    // `wide` is the starting width class; the view follows its window's width once shown.
+    RecordsView(NativeWorkspace& workspace, bool wide, QWidget* parent = nullptr);
+
+    // Derives the rows afresh from the workspace and shows them.
+    void render();
+    // The rows on screen, after every filter.
+    const Json& rows() const { return m_rows; }
+    bool wide() const { return m_wide; }
+    void openDetails(const Json& record);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateWidth();
+    void showEmptyState(const std::string& pageTitle);
+    void turnCustomerPage(int step);
+
+    NativeWorkspace& m_workspace;
+    Json m_rows = Json::array();
+    bool m_wide;
+    std::string m_emptyTitle;
+    RecordsToolbar* m_toolbar;
+    QWidget* m_empty = nullptr;
+    RecordTable* m_table;
+    RecordCards* m_cards;
+    QWidget* m_pager;
+    QLabel* m_pagerText;
+    QToolButton* m_pagerPrevious;
+    QToolButton* m_pagerNext;
+    QVBoxLayout* m_layout;
+};
+
+} // namespace brovana
