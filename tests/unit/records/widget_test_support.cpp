@@ -1,5 +1,6 @@
 #include "widget_test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <array>
@@ -11,6 +12,10 @@ void saveScreenshot(QWidget& widget, const QString& name) {
     if (folder.isEmpty())
         return;
     QDir().mkpath(folder);
+    // Let pending layout requests settle so the picture shows the finished layout.
+    // Each level of nested layouts posts its own request, so settle a few rounds.
+    for (int round = 0; round < 5; ++round)
+        QApplication::processEvents();
     widget.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
 }
 
