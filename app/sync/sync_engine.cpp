@@ -309,6 +309,8 @@ QCoro::Task<IdentifierMap> SyncEngine::identifierMap() {
 QCoro::Task<void> SyncEngine::pull(std::string outletId) {
     QPointer<SyncEngine> self(this);
     const std::optional<std::int64_t> revision = co_await m_database.revision(outletId);
+    if (!self)
+        co_return;
     const std::string path =
         revision ? std::string(restaurantPath) + "?since=" + std::to_string(*revision)
                  : restaurantPath;
@@ -320,7 +322,8 @@ QCoro::Task<void> SyncEngine::pull(std::string outletId) {
         co_await m_database.touchOutlet(outletId);
     else
         co_await m_database.saveWorkspace(outletId, answer);
-    co_await m_database.clearSyncedLocalRows(outletId);
+    if (self)
+        co_await m_database.clearSyncedLocalRows(outletId);
 }
 
 QCoro::Task<void> SyncEngine::provision(Json session) {
