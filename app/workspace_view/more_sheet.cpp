@@ -108,7 +108,7 @@ void MoreSheet::render() {
         header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         header->setIcon(ui::icon(open ? "chevron-down" : "chevron-right", scheme.onSurfaceVariant));
-        header->setText(QString::fromStdString(group.name));
+        header->setText(buttonText(group.name));
         header->setStyleSheet(QStringLiteral("font-weight: 600;"));
         connect(header, &QToolButton::clicked, this, [this, name = group.name, query] {
             if (!query.isEmpty())
@@ -128,7 +128,7 @@ void MoreSheet::render() {
             entry->setCheckable(true);
             entry->setChecked(current && current->id == page.id);
             entry->setIcon(ui::icon(groupIcon(page.group), scheme.onSurfaceVariant));
-            entry->setText(QStringLiteral("   ") + QString::fromStdString(page.title));
+            entry->setText(QStringLiteral("   ") + buttonText(page.title));
             connect(entry, &QToolButton::clicked, this, [this, page] {
                 emit pageChosen(page);
                 dismiss();

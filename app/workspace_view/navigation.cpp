@@ -164,4 +164,8 @@ QString offlineStripText(bool offlineCopy, int pendingRecovery, const std::strin
     return QString::fromStdString(offlineNotice);
 }
 
+QString buttonText(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace brovana

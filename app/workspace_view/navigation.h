@@ -40,6 +40,9 @@ std::vector<PageGroup> groupPages(const std::vector<NativePage>& pages, const QS
 const char* groupIcon(const std::string& group);
 
 // The narrow header's subtitle: "Company workspace", "Brovana", or the restaurant's name.
+// A page title or group name as button text: "&" is shown, not taken as a shortcut marker.
+QString buttonText(const std::string& text);
+
 QString compactSubtitle(const std::optional<NativePage>& page, const Json& user,
                         const Json& pageData, const Json& outlets,
                         const std::optional<std::string>& outletId);

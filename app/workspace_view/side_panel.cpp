@@ -108,7 +108,7 @@ void SidePanel::render() {
             entry->setIcon(ui::icon(groupIcon(page.group), selected ? scheme.onPrimaryContainer
                                                                     : scheme.onSurfaceVariant));
             entry->setIconSize(QSize(20, 20));
-            entry->setText(QString::fromStdString(page.title));
+            entry->setText(buttonText(page.title));
             entry->setEnabled(!m_workspace.busy());
             entry->setCursor(Qt::PointingHandCursor);
             connect(entry, &QToolButton::clicked, this, [this, page] {
