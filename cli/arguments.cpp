@@ -81,8 +81,8 @@ Invocation parseArguments(const std::vector<std::string>& arguments,
     if (command == commands.end())
         throw UsageError("Unknown command: " + invocation.command);
     for (const auto& [name, value] : invocation.options)
-        if (!declares(command->requiredOptions, name) && !declares(command->optionalOptions, name) &&
-            !declares(command->switches, name))
+        if (!declares(command->requiredOptions, name) &&
+            !declares(command->optionalOptions, name) && !declares(command->switches, name))
             throw UsageError("Unknown option for " + invocation.command + ": --" + name);
     for (const auto name : command->requiredOptions)
         invocation.required(name);

@@ -5,8 +5,8 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
-#include <malloc.h>
 #include <ctime>
+#include <malloc.h>
 
 using namespace brovana;
 
