@@ -35,13 +35,14 @@ std::optional<QByteArray> fromBase64(const std::string& text) {
 }
 
 // Derivation is slow by design; it runs off the calling thread.
-QCoro::Task<Derived> deriveAsync(std::string secret, std::vector<std::uint8_t> salt,
-                                 int iterations) {
+QCoro::Task<Derived> deriveAsync(const worker::Lifetime& lifetime, std::string secret,
+                                 std::vector<std::uint8_t> salt, int iterations) {
     // Named rather than a temporary inside co_await, which GCC 12 destroys twice.
     auto work = [secret = std::move(secret), salt = std::move(salt), iterations] {
         return CredentialCache::pbkdf2(secret, salt, iterations);
     };
-    QCoro::Task<Derived> derivation = worker::runOn(QThreadPool::globalInstance(), std::move(work));
+    QCoro::Task<Derived> derivation =
+        worker::runOn(QThreadPool::globalInstance(), lifetime, std::move(work));
     co_return co_await derivation;
 }
 
@@ -91,7 +92,8 @@ Derived CredentialCache::pbkdf2(std::string_view secret, std::span<const std::ui
 QCoro::Task<void> CredentialCache::remember(std::string email, std::string kind, std::string secret,
                                             Json session) {
     std::vector<std::uint8_t> salt = m_random.bytes(saltLength);
-    QCoro::Task<Derived> derivation = deriveAsync(std::move(secret), salt, m_iterations);
+    QCoro::Task<Derived> derivation =
+        deriveAsync(m_lifetime, std::move(secret), salt, m_iterations);
     const Derived hash = co_await derivation;
     StoredCredential credential{normalize(email),
                                 std::move(kind),
@@ -126,7 +128,7 @@ QCoro::Task<std::optional<Json>> CredentialCache::verify(std::string email, std:
 
     const std::vector<std::uint8_t> saltBytes(salt->begin(), salt->end());
     QCoro::Task<Derived> derivation =
-        deriveAsync(std::move(secret), saltBytes, static_cast<int>(stored->iterations));
+        deriveAsync(m_lifetime, std::move(secret), saltBytes, static_cast<int>(stored->iterations));
     const Derived typed = co_await derivation;
     // Constant time: every byte is compared whatever the first difference.
     if (static_cast<std::size_t>(expected->size()) != typed.size() ||

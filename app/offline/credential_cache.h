@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "offline/worker_lifetime.h"
 
 #include <QCoro/QCoroTask>
 #include <array>
@@ -50,6 +51,7 @@ private:
     std::chrono::seconds m_maxAge;
     SecureRandom& m_random;
     const Clock& m_clock;
+    worker::Lifetime m_lifetime;
 };
 
 } // namespace brovana

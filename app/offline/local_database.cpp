@@ -8,11 +8,12 @@
 namespace brovana {
 
 template <typename Work> auto LocalDatabase::run(Work work) {
-    return worker::runOn(&m_worker, [store = m_store.get(), work = std::move(work)]() mutable {
-        if (!store)
-            throw DatabaseError("The local database is closed.", 21);
-        return work(*store);
-    });
+    return worker::runOn(&m_worker, m_lifetime,
+                         [store = m_store.get(), work = std::move(work)]() mutable {
+                             if (!store)
+                                 throw DatabaseError("The local database is closed.", 21);
+                             return work(*store);
+                         });
 }
 
 LocalDatabase::LocalDatabase(std::shared_ptr<const Clock> clock)
@@ -31,7 +32,8 @@ LocalDatabase::open(QString path, std::optional<std::string> key,
     auto work = [file = path.toStdString(), key = std::move(key), now] {
         return LocalStore::open(file, key, now).release();
     };
-    QCoro::Task<LocalStore*> opening = worker::runOn(&database->m_worker, std::move(work));
+    QCoro::Task<LocalStore*> opening =
+        worker::runOn(&database->m_worker, database->m_lifetime, std::move(work));
     LocalStore* store = co_await opening;
     database->m_store.reset(store);
     database->m_encrypted = store->encrypted();
@@ -43,9 +45,11 @@ LocalDatabase::~LocalDatabase() {
 }
 
 void LocalDatabase::close() {
-    // The connection is closed on the worker thread, after every queued operation.
+    // The connection is closed on the worker thread, after every queued operation. (Waiting on
+    // the future instead could run the deletion here, beside an operation still running.)
     LocalStore* store = m_store.release();
-    QtConcurrent::run(&m_worker, [store] { delete store; }).waitForFinished();
+    m_worker.start([store] { delete store; });
+    m_worker.waitForDone();
 }
 
 QCoro::Task<std::optional<Json>> LocalDatabase::loadWorkspace(std::string outletId) {

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "offline/local_records.h"
+#include "offline/worker_lifetime.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -90,6 +91,7 @@ private:
     QThreadPool m_worker;
     std::unique_ptr<LocalStore> m_store;
     bool m_encrypted = false;
+    worker::Lifetime m_lifetime;
 };
 
 } // namespace brovana

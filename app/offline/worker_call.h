@@ -1,5 +1,7 @@
 #pragma once
 
+#include "offline/worker_lifetime.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 #include <QThreadPool>
@@ -43,24 +45,29 @@ template <typename Fn> SharedOutcome<StoredResult<Fn>> capture(Fn& fn) {
     return outcome;
 }
 
-template <typename T> QCoro::Task<T> finish(QFuture<SharedOutcome<T>> future) {
+template <typename T>
+QCoro::Task<T> finish(QFuture<SharedOutcome<T>> future, std::weak_ptr<const void> owner) {
     SharedOutcome<T> outcome = co_await future;
+    if (owner.expired())
+        throw Abandoned();
     if (outcome->error)
         std::rethrow_exception(outcome->error);
     co_return std::move(*outcome->value);
 }
 
-inline QCoro::Task<void> finishVoid(QFuture<SharedOutcome<Done>> future) {
-    co_await finish(std::move(future));
+inline QCoro::Task<void> finishVoid(QFuture<SharedOutcome<Done>> future,
+                                    std::weak_ptr<const void> owner) {
+    co_await finish(std::move(future), std::move(owner));
 }
 
-// Runs fn on pool; the awaiting caller gets its result or its exception.
-template <typename Fn> auto runOn(QThreadPool* pool, Fn fn) {
+// Runs fn on pool for the object that owns lifetime; the awaiting caller gets its result or its
+// exception, or Abandoned when that object is gone by then.
+template <typename Fn> auto runOn(QThreadPool* pool, const Lifetime& lifetime, Fn fn) {
     auto future = QtConcurrent::run(pool, [fn = std::move(fn)]() mutable { return capture(fn); });
     if constexpr (std::is_void_v<ResultOf<Fn>>)
-        return finishVoid(std::move(future));
+        return finishVoid(std::move(future), lifetime.guard());
     else
-        return finish(std::move(future));
+        return finish(std::move(future), lifetime.guard());
 }
 
 } // namespace brovana::worker

@@ -181,6 +181,8 @@ QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
         co_await m_sync->syncNow(outletId);
+    if (!self)
+        throw ApiException::connectivity();
     std::optional<ApiException> failure;
     Json answer;
     try {

@@ -275,9 +275,6 @@ TEST_F(SignInTest, OfflineStartWithASavedSessionOpensTheWorkspace) {
 }
 
 TEST_F(SignInTest, SignOutDuringARestoreEndsOnTheForm) {
-    // Crashes intermittently at teardown (a restore task outliving the service object after
-    // sign-out); skipped until that lifetime fault is fixed.
-    GTEST_SKIP() << "intermittent crash after sign-out during a restore";
     account.signedIn = true;
     // The first session check is held back and answers "signed in" only after the sign-out.
     bool first = true;

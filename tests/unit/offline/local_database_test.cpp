@@ -194,5 +194,20 @@ TEST_F(LocalDatabaseTest, OperationsAfterCloseFail) {
     EXPECT_THROW(await(db->meta("deviceId")), DatabaseError);
 }
 
+// The caller of an operation still running when its database goes away must not go on as if
+// the database were there.
+TEST_F(LocalDatabaseTest, OperationOutlivingItsDatabaseIsAbandoned) {
+    auto db = open();
+    // A large write ahead of it keeps the read queued while the database goes away.
+    Json large = envelope();
+    for (int i = 0; i < 2000; ++i)
+        large["db"]["orders"].push_back({{"id", "bulk-" + std::to_string(i)}, {"total", i}});
+    QCoro::Task<void> saving = db->saveWorkspace("o1", large);
+    QCoro::Task<std::optional<std::string>> reading = db->meta("deviceId");
+    db.reset();
+    EXPECT_THROW(await(std::move(saving)), worker::Abandoned);
+    EXPECT_THROW(await(std::move(reading)), worker::Abandoned);
+}
+
 } // namespace
 } // namespace brovana::test
