@@ -10,31 +10,38 @@ using namespace std::chrono;
 
 namespace {
 
-std::string isoUtc(Instant at, bool withMicros) {
+// "YYYY-MM-DD<separator>HH:mm:ss.mmm", then three microsecond digits when asked for and not zero.
+std::string dateTimeText(Instant at, char separator, bool withMicros) {
     const auto day = floor<days>(at);
     const year_month_day ymd{day};
     const hh_mm_ss<microseconds> tod{at - day};
     const auto micros = tod.subseconds().count();
     char buffer[40];
     int n = std::snprintf(
-        buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02d.%03lld", static_cast<int>(ymd.year()),
-        static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-        static_cast<int>(tod.hours().count()), static_cast<int>(tod.minutes().count()),
-        static_cast<int>(tod.seconds().count()), static_cast<long long>(micros / 1000));
+        buffer, sizeof buffer, "%04d-%02u-%02u%c%02d:%02d:%02d.%03lld",
+        static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+        static_cast<unsigned>(ymd.day()), separator, static_cast<int>(tod.hours().count()),
+        static_cast<int>(tod.minutes().count()), static_cast<int>(tod.seconds().count()),
+        static_cast<long long>(micros / 1000));
     if (withMicros && micros % 1000 != 0)
         n += std::snprintf(buffer + n, sizeof buffer - n, "%03lld",
                            static_cast<long long>(micros % 1000));
-    return std::string(buffer, n) + "Z";
+    return std::string(buffer, n);
 }
 
 } // namespace
 
 std::string isoUtcMillis(Instant at) {
-    return isoUtc(at, false);
+    return dateTimeText(at, 'T', false) + "Z";
 }
 
 std::string isoUtcMicros(Instant at) {
-    return isoUtc(at, true);
+    return dateTimeText(at, 'T', true) + "Z";
+}
+
+std::string localDateTimeMicros(Instant at) {
+    const int offsetSeconds = QDateTime::fromMSecsSinceEpoch(epochMillis(at)).offsetFromUtc();
+    return dateTimeText(at + seconds(offsetSeconds), ' ', true);
 }
 
 std::int64_t epochMillis(Instant at) {

@@ -16,6 +16,9 @@ std::string isoUtcMillis(Instant at);
 // As isoUtcMillis, with the three microsecond digits after the milliseconds when they are not
 // zero: "2025-03-01T08:30:00.123456Z".
 std::string isoUtcMicros(Instant at);
+// The same moment in the device's time zone, for people: "2025-03-01 14:00:00.123", with the
+// microsecond digits when they are not zero.
+std::string localDateTimeMicros(Instant at);
 
 std::int64_t epochMillis(Instant at);
 std::int64_t epochMicros(Instant at);

@@ -10,8 +10,9 @@ class NativeCommands;
 class CommandsRecovery final : public ChangeRecovery {
 public:
     explicit CommandsRecovery(NativeCommands& commands);
-    QCoro::Task<int> pendingCount(std::string outletId) override;
+    QCoro::Task<std::vector<QueuedMutation>> entries(std::string outletId) override;
     QCoro::Task<int> replay(std::set<std::string> allowedOutlets) override;
+    QCoro::Task<void> acknowledge(std::string signature) override;
 
 private:
     NativeCommands& m_commands;

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "model/native_page.h"
+#include "sync/queued_mutation.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -90,6 +91,12 @@ public:
     // Change recovery.
     QCoro::Task<void> refreshRecoveryCount();
     QCoro::Task<void> recoverChanges();
+    // This user's unfinished and rejected changes for the current outlet, for review. Throws
+    // ApiException.
+    QCoro::Task<std::vector<QueuedMutation>> reviewEntries();
+    // Acknowledges a rejected change, then counts the pending changes again. Throws
+    // ApiException.
+    QCoro::Task<void> acknowledgeRejection(std::string signature);
 
     // One firing of the refresh timer.
     void refreshTick();

@@ -43,14 +43,31 @@ QCoro::Task<void> NativeWorkspace::refreshRecoveryCount() {
     }
     const std::string outletId = *m_outletId;
     try {
-        const int count = co_await changes->pendingCount(outletId);
+        const std::vector<QueuedMutation> pending = co_await changes->entries(outletId);
         if (!self || m_outletId != outletId)
             co_return;
-        m_pendingRecovery = count;
+        m_pendingRecovery = static_cast<int>(pending.size());
         emit changed();
     } catch (const ApiException&) {
         // The previous count stays.
     }
+}
+
+QCoro::Task<std::vector<QueuedMutation>> NativeWorkspace::reviewEntries() {
+    ChangeRecovery* changes = recovery();
+    if (!m_outletId || !changes)
+        co_return std::vector<QueuedMutation>();
+    co_return co_await changes->entries(*m_outletId);
+}
+
+QCoro::Task<void> NativeWorkspace::acknowledgeRejection(std::string signature) {
+    ChangeRecovery* changes = recovery();
+    if (!changes)
+        co_return;
+    QPointer<NativeWorkspace> self(this);
+    co_await changes->acknowledge(std::move(signature));
+    if (self)
+        co_await refreshRecoveryCount();
 }
 
 QCoro::Task<void> NativeWorkspace::recoverChanges() {

@@ -1,5 +1,6 @@
 #include "workspace_view/workspace_view.h"
 
+#include "core/api_exception.h"
 #include "core/records.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
@@ -13,6 +14,7 @@
 #include "ui/transient_notice.h"
 #include "workspace/native_workspace.h"
 #include "workspace_view/more_sheet.h"
+#include "workspace_view/pending_changes_dialog.h"
 #include "workspace_view/side_panel.h"
 
 #include <QComboBox>
@@ -93,7 +95,7 @@ WorkspaceView::WorkspaceView(NativeWorkspace& workspace, std::function<void()> s
     m_error->addTrailing(m_retry);
     m_mainColumn->addWidget(m_error);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_workspace.load(); });
-    connect(m_reviewChanges, &QPushButton::clicked, this, [this] { m_workspace.recoverChanges(); });
+    connect(m_reviewChanges, &QPushButton::clicked, this, [this] { reviewChanges(); });
 
     m_scroll->setObjectName(QStringLiteral("workspace-body"));
     m_scroll->setWidgetResizable(true);
@@ -453,6 +455,23 @@ QWidget* WorkspaceView::pageContent() {
     }
     m_records = new RecordsView(m_workspace, width() > 840);
     return m_records;
+}
+
+QCoro::Task<void> WorkspaceView::reviewChanges() {
+    QPointer<WorkspaceView> self(this);
+    std::vector<QueuedMutation> entries;
+    try {
+        entries = co_await m_workspace.reviewEntries();
+    } catch (const ApiException& failure) {
+        if (self)
+            ui::showNotice(this, QString::fromStdString(failure.message()));
+        co_return;
+    }
+    if (!self)
+        co_return;
+    auto* dialog = new PendingChangesDialog(m_workspace, std::move(entries), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 } // namespace brovana

@@ -2,6 +2,7 @@
 
 #include "workspace_view/navigation.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -61,6 +62,8 @@ private:
     QWidget* pageContent();
     void openDrawer();
     void closeDrawer();
+    // Reads the pending changes of the current outlet and shows them in "Pending changes".
+    QCoro::Task<void> reviewChanges();
 
     NativeWorkspace& m_workspace;
     std::function<void()> m_signOut;

@@ -2,7 +2,9 @@
 #include "records/record_details.h"
 #include "screenshots.h"
 #include "server_fixture.h"
+#include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
+#include "sync/offline_mutation_queue.h"
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 #include "workspace/workspace_configuration.h"
@@ -11,6 +13,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
@@ -281,6 +285,65 @@ TEST_F(WorkspaceScreen, RowsOpenTheirDetails) {
     auto* dialog = view->findChild<QDialog*>(QStringLiteral("record-details-dialog"));
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->windowTitle().startsWith(QStringLiteral("Guest ")));
+}
+
+// Two changes of this user for the outlet were recorded and never confirmed: the server refused
+// one (422) and the answer to the other never came.
+TEST_F(WorkspaceScreen, PendingChangesAreReviewedAndARejectedOneAcknowledged) {
+    NativeCommands& commands = *workspace->commands();
+    OfflineMutationQueue& queue = api->mutationQueue();
+    const struct {
+        const char* command;
+        std::optional<int> status;
+    } recorded[] = {{"orderPay", 422}, {"order.create", std::nullopt}};
+    for (const auto& change : recorded) {
+        const Json body = {{"command", change.command}, {"data", {{"orderId", "ord-1"}}}};
+        const std::string signature =
+            commands.signature("/api/restaurant", body, std::string("o1"), std::nullopt);
+        queue.acquireKey(signature, "/api/restaurant", body, std::string("o1"), std::nullopt);
+        queue.markFailed(signature, change.status);
+        terminal.clock.advance(std::chrono::milliseconds(5));
+    }
+    QCoro::waitFor(workspace->refreshRecoveryCount());
+    ASSERT_EQ(workspace->pendingRecovery(), 2);
+    auto* review = find<QPushButton>(QStringLiteral("review-changes"));
+    ASSERT_NE(review, nullptr);
+    ASSERT_TRUE(review->isVisible());
+
+    review->click();
+    QDialog* dialog = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        dialog = view->findChild<QDialog*>(QStringLiteral("pending-changes-dialog"));
+        return dialog != nullptr;
+    }));
+    test::saveScreenshot(dialog, QStringLiteral("pending-changes"));
+    const QStringList texts = [&] {
+        QStringList all;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            all << label->text();
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("order Pay")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("order.create")));
+    const QString failed = dialog->findChild<QWidget*>(QStringLiteral("pending-entry-1"))
+                               ->findChildren<QLabel*>()
+                               .last()
+                               ->text();
+    EXPECT_TRUE(failed.startsWith(QStringLiteral("failed · "))) << failed.toStdString();
+    EXPECT_TRUE(failed.endsWith(QStringLiteral(" · 1 retries"))) << failed.toStdString();
+    EXPECT_NE(dialog->findChild<QPushButton*>(QStringLiteral("pending-review-0")), nullptr);
+    EXPECT_EQ(dialog->findChild<QPushButton*>(QStringLiteral("pending-review-1")), nullptr);
+    EXPECT_TRUE(dialog->findChild<QPushButton*>(QStringLiteral("pending-retry"))->isEnabled());
+
+    dialog->findChild<QPushButton*>(QStringLiteral("pending-review-0"))->click();
+    auto* confirm = dialog->findChild<QMessageBox*>(QStringLiteral("acknowledge-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->text(), QStringLiteral("Acknowledge rejected change?"));
+    QPointer<QDialog> open(dialog);
+    confirm->findChild<QPushButton*>(QStringLiteral("acknowledge-accept"))->click();
+    ASSERT_TRUE(eventually([&] { return !open || !open->isVisible(); }));
+    EXPECT_EQ(workspace->pendingRecovery(), 1);
+    EXPECT_EQ(commands.recoveryEntries(std::string("o1")).front().status, mutation_status::failed);
 }
 
 } // namespace

@@ -41,9 +41,15 @@ TEST(Time, TextWithoutZoneIsLocalTime) {
     tzset();
     auto dateOnly = parseIsoDateTime("2025-03-01");
     auto withTime = parseIsoDateTime("2025-03-01 14:00");
+    const Instant recorded =
+        *parseIsoDateTime("2025-03-01T08:30:00.123Z") + std::chrono::microseconds{456};
+    const std::string shownWithMicros = localDateTimeMicros(recorded);
+    const std::string shownWithout = localDateTimeMicros(*withTime);
     previous ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
     tzset();
     ASSERT_TRUE(dateOnly && withTime);
     EXPECT_EQ(isoUtcMillis(*dateOnly), "2025-02-28T18:30:00.000Z");
     EXPECT_EQ(isoUtcMillis(*withTime), "2025-03-01T08:30:00.000Z");
+    EXPECT_EQ(shownWithMicros, "2025-03-01 14:00:00.123456");
+    EXPECT_EQ(shownWithout, "2025-03-01 14:00:00.000");
 }

@@ -10,10 +10,15 @@
 
 namespace brovana::test {
 
-QCoro::Task<int> MemoryChangeRecovery::pendingCount(std::string outletId) {
+QCoro::Task<std::vector<QueuedMutation>> MemoryChangeRecovery::entries(std::string outletId) {
     if (failCounting)
         throw ApiException("The pending changes could not be read.");
-    co_return pending[outletId];
+    std::vector<QueuedMutation> list(pending[outletId]);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        list[i].signature = outletId + "-" + std::to_string(i);
+        list[i].outletId = outletId;
+    }
+    co_return list;
 }
 
 QCoro::Task<int> MemoryChangeRecovery::replay(std::set<std::string> allowedOutlets) {
@@ -22,6 +27,14 @@ QCoro::Task<int> MemoryChangeRecovery::replay(std::set<std::string> allowedOutle
     for (const auto& outlet : allowedOutlets)
         sent += std::exchange(pending[outlet], 0);
     co_return sent;
+}
+
+QCoro::Task<void> MemoryChangeRecovery::acknowledge(std::string signature) {
+    const std::string outletId = signature.substr(0, signature.rfind('-'));
+    if (pending[outletId] == 0)
+        throw ApiException("This change is no longer available.");
+    --pending[outletId];
+    co_return;
 }
 
 Json WorkspaceTest::cashierSession() {

@@ -13,11 +13,13 @@
 
 namespace brovana::test {
 
-// Pending changes kept in memory per outlet; replay confirms them all.
+// Numbers of pending changes kept in memory per outlet, listed with the signatures "<outlet>-<i>";
+// replay confirms them all, acknowledging one removes one.
 class MemoryChangeRecovery final : public ChangeRecovery {
 public:
-    QCoro::Task<int> pendingCount(std::string outletId) override;
+    QCoro::Task<std::vector<QueuedMutation>> entries(std::string outletId) override;
     QCoro::Task<int> replay(std::set<std::string> allowedOutlets) override;
+    QCoro::Task<void> acknowledge(std::string signature) override;
 
     std::map<std::string, int> pending;
     std::vector<std::set<std::string>> replays;

@@ -115,6 +115,21 @@ TEST_F(WorkspaceTest, RecoveryCountIsZeroForAnExpiredSessionAndKeptWhenUnreadabl
     EXPECT_EQ(workspace->pendingRecovery(), 0);
 }
 
+TEST_F(WorkspaceTest, ReviewListsTheCurrentOutletAndAcknowledgingRecounts) {
+    auto workspace = makeWorkspace("orders");
+    QCoro::waitFor(workspace->initialize());
+    recovery.pending = {{"out-main", 2}, {"out-bar", 4}};
+    QCoro::waitFor(workspace->refreshRecoveryCount());
+    ASSERT_EQ(workspace->pendingRecovery(), 2);
+
+    const std::vector<QueuedMutation> listed = QCoro::waitFor(workspace->reviewEntries());
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed.front().outletId, "out-main");
+    QCoro::waitFor(workspace->acknowledgeRejection(listed.front().signature));
+    EXPECT_EQ(workspace->pendingRecovery(), 1);
+    EXPECT_EQ(recovery.pending["out-bar"], 4);
+}
+
 TEST_F(WorkspaceTest, UnconfirmedChangesInThePendingFileAreSentAgainWithTheirKey) {
     TempUserFolders folders;
     SequenceRandom random;
