@@ -117,8 +117,9 @@ QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
 QScrollBar::add-page, QScrollBar::sub-page { background: none; }
 QTableWidget, QTableView { background: @bright; border: none; gridline-color: @outlineVariant;
     selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }
+QTableWidget::item, QTableView::item { padding: 0 10px; border-bottom: 1px solid @outlineVariant; }
 QHeaderView::section { background: @bright; color: @onSurfaceVariant; font-weight: 600; border: none;
-    border-bottom: 1px solid @outlineVariant; padding: 8px 10px; }
+    border-bottom: 1px solid @outlineVariant; padding: 8px 13px; }
 QToolTip { background: @onSurface; color: white; border: none; padding: 4px 8px; }
 QDialog { background: @bright; }
 QMenu { background: @bright; border: 1px solid @outlineVariant; }

@@ -42,6 +42,9 @@ const std::set<std::string> detailKinds = {"dashboard", "pos",       "settings",
                                            "backup",    "assistant", "connections",
                                            "report",    "discovery", "reports"};
 
+constexpr int narrowMinimumWidth = 320;
+constexpr int narrowMinimumHeight = 480;
+
 } // namespace
 
 WorkspaceView::WorkspaceView(NativeWorkspace& workspace, std::function<void()> signOut,
@@ -64,6 +67,7 @@ WorkspaceView::WorkspaceView(NativeWorkspace& workspace, std::function<void()> s
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    root->setSizeConstraint(QLayout::SetNoConstraint);
     m_panel->setFixedWidth(270);
     root->addWidget(m_panel);
     root->addLayout(m_mainColumn, 1);
@@ -170,10 +174,12 @@ QWidget* WorkspaceView::buildCompactHeader() {
     layout->setContentsMargins(14, 0, 10, 0);
     auto* tile = new QFrame;
     tile->setProperty("surface", QStringLiteral("tile"));
+    tile->setFixedSize(36, 36);
     auto* tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(7, 7, 7, 7);
-    tileLayout->addWidget(ui::iconLabel("shop", 20, scheme.onPrimaryContainer));
-    layout->addWidget(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 0);
+    tileLayout->addWidget(ui::iconLabel("shop", 20, scheme.onPrimaryContainer), 0, Qt::AlignCenter);
+    layout->addWidget(tile, 0, Qt::AlignVCenter);
+    layout->addSpacing(4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
     m_compactTitle = new ui::ElidedLabel;
@@ -201,6 +207,10 @@ QWidget* WorkspaceView::buildBottomNavigation() {
     auto* layout = new QHBoxLayout(nav);
     layout->setContentsMargins(8, 4, 8, 4);
     return nav;
+}
+
+QSize WorkspaceView::minimumSizeHint() const {
+    return {narrowMinimumWidth, narrowMinimumHeight};
 }
 
 void WorkspaceView::resizeEvent(QResizeEvent* event) {

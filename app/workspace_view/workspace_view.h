@@ -40,6 +40,9 @@ public:
     bool goBack();
     void openMoreSheet();
     bool drawerOpen() const;
+    // The screen changes its layout with the width, down to the narrow one; its minimum is that
+    // of the narrow layout whatever the current layout is.
+    QSize minimumSizeHint() const override;
 
 signals:
     // Back was asked for with no page to return to.
