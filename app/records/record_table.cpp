@@ -124,7 +124,13 @@ void RecordTable::render() {
         auto* details = ui::iconButton("open", QStringLiteral("View details"),
                                        QStringLiteral("record-details-button"));
         connect(details, &QToolButton::clicked, this, [this, row] { openRow(row); });
-        m_table->setCellWidget(row, columnCount - 1, details);
+        // Under its heading, like the text of the other cells.
+        auto* cell = new QWidget;
+        auto* cellLayout = new QHBoxLayout(cell);
+        cellLayout->setContentsMargins(4, 0, 0, 0);
+        cellLayout->addWidget(details);
+        cellLayout->addStretch();
+        m_table->setCellWidget(row, columnCount - 1, cell);
     }
 
     const int height = m_table->horizontalHeader()->sizeHint().height() +

@@ -80,7 +80,8 @@ TEST(RecordTable, ColumnsCellsAndDetails) {
     EXPECT_EQ(table->item(1, 3)->text(), QStringLiteral("Active"));
 
     QSignalSpy spy(&view, &RecordTable::detailsRequested);
-    auto* button = qobject_cast<QToolButton*>(table->cellWidget(1, 4));
+    ASSERT_NE(table->cellWidget(1, 4), nullptr);
+    auto* button = table->cellWidget(1, 4)->findChild<QToolButton*>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->objectName(), QStringLiteral("record-details-button"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("View details"));
