@@ -3,6 +3,8 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -44,6 +46,18 @@ QLabel* iconLabel(std::string_view iconName, int size, const QColor& color, QWid
     l->setFixedSize(size, size);
     l->setPixmap(icon(iconName, color).pixmap(QSize(size, size)));
     return l;
+}
+
+QFrame* iconTile(std::string_view iconName, int iconSize) {
+    auto* tile = new QFrame;
+    tile->setProperty("surface", QStringLiteral("tile"));
+    const int padding = iconSize / 3;
+    tile->setFixedSize(iconSize + 2 * padding, iconSize + 2 * padding);
+    auto* layout = new QHBoxLayout(tile);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(iconLabel(iconName, iconSize, ColorScheme::brovana().onPrimaryContainer), 0,
+                      Qt::AlignCenter);
+    return tile;
 }
 
 void restyle(QWidget* widget) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <string_view>
 
+class QFrame;
 class QLabel;
 class QPushButton;
 class QToolButton;
@@ -25,6 +26,8 @@ QLabel* label(const QString& text, const char* textStyle = nullptr, QWidget* par
 // A fixed-size picture of an icon in a colour of the theme.
 QLabel* iconLabel(std::string_view iconName, int size, const QColor& color,
                   QWidget* parent = nullptr);
+// An icon centred on a small rounded tile of the primary container colour.
+QFrame* iconTile(std::string_view iconName, int iconSize);
 // Repolishes a widget after one of its style properties changed.
 void restyle(QWidget* widget);
 

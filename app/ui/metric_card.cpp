@@ -15,12 +15,7 @@ MetricCard::MetricCard(const QString& caption, const QString& value, const QStri
     , m_value(label(value, "headline")) {
     auto* top = new QHBoxLayout;
     top->addWidget(label(caption, "body-muted"), 1);
-    auto* tile = new QFrame;
-    tile->setProperty("surface", QStringLiteral("tile"));
-    auto* tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(6, 6, 6, 6);
-    tileLayout->addWidget(iconLabel(iconName, 18, ColorScheme::brovana().onPrimaryContainer));
-    top->addWidget(tile);
+    top->addWidget(iconTile(iconName, 18));
     body()->addLayout(top);
     body()->addWidget(m_value);
     if (!note.isEmpty())

@@ -32,12 +32,7 @@ SidePanel::SidePanel(NativeWorkspace& workspace, std::function<void()> signOut, 
     layout->setSpacing(10);
 
     auto* header = new QHBoxLayout;
-    auto* tile = new QFrame;
-    tile->setProperty("surface", QStringLiteral("tile"));
-    auto* tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(7, 7, 7, 7);
-    tileLayout->addWidget(ui::iconLabel("restaurant", 20, scheme.onPrimaryContainer));
-    header->addWidget(tile);
+    header->addWidget(ui::iconTile("restaurant", 20));
     header->addWidget(ui::label(QStringLiteral("Brovana"), "headline"), 1);
     layout->addLayout(header);
 
@@ -60,12 +55,7 @@ SidePanel::SidePanel(NativeWorkspace& workspace, std::function<void()> signOut, 
     layout->addWidget(scroll, 1);
 
     auto* footer = new QHBoxLayout;
-    auto* avatar = new QFrame;
-    avatar->setProperty("surface", QStringLiteral("tile"));
-    auto* avatarLayout = new QHBoxLayout(avatar);
-    avatarLayout->setContentsMargins(7, 7, 7, 7);
-    avatarLayout->addWidget(ui::iconLabel("person", 20, scheme.onPrimaryContainer));
-    footer->addWidget(avatar);
+    footer->addWidget(ui::iconTile("person", 20));
     auto* who = new QVBoxLayout;
     who->setSpacing(0);
     m_name->setObjectName(QStringLiteral("panel-user-name"));

@@ -164,7 +164,6 @@ QWidget* WorkspaceView::buildTopBar() {
 }
 
 QWidget* WorkspaceView::buildCompactHeader() {
-    const auto scheme = ui::ColorScheme::brovana();
     auto* header = new QFrame;
     header->setObjectName(QStringLiteral("workspace-compact-header"));
     header->setProperty("surface", QStringLiteral("white"));
@@ -172,13 +171,7 @@ QWidget* WorkspaceView::buildCompactHeader() {
     header->setFixedHeight(64);
     auto* layout = new QHBoxLayout(header);
     layout->setContentsMargins(14, 0, 10, 0);
-    auto* tile = new QFrame;
-    tile->setProperty("surface", QStringLiteral("tile"));
-    tile->setFixedSize(36, 36);
-    auto* tileLayout = new QHBoxLayout(tile);
-    tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(ui::iconLabel("shop", 20, scheme.onPrimaryContainer), 0, Qt::AlignCenter);
-    layout->addWidget(tile, 0, Qt::AlignVCenter);
+    layout->addWidget(ui::iconTile("shop", 20), 0, Qt::AlignVCenter);
     layout->addSpacing(4);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
@@ -188,8 +181,10 @@ QWidget* WorkspaceView::buildCompactHeader() {
     m_compactSubtitle = new ui::ElidedLabel;
     m_compactSubtitle->setObjectName(QStringLiteral("workspace-compact-subtitle"));
     m_compactSubtitle->setProperty("text-style", QStringLiteral("caption"));
+    texts->addStretch();
     texts->addWidget(m_compactTitle);
     texts->addWidget(m_compactSubtitle);
+    texts->addStretch();
     layout->addLayout(texts, 1);
     m_compactRefresh = ui::iconButton("refresh", QStringLiteral("Refresh"),
                                       QStringLiteral("workspace-compact-refresh"));
