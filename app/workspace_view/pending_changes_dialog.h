@@ -1,14 +1,13 @@
 #pragma once
 
 #include "sync/queued_mutation.h"
+#include "workspace_view/list_dialog.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <string>
 #include <vector>
 
 class QPushButton;
-class QScrollArea;
 
 namespace brovana {
 
@@ -17,7 +16,7 @@ class NativeWorkspace;
 // "Pending changes": this user's unfinished and rejected changes for the current outlet.
 // "Retry sync" closes the dialog and sends them again; "Review" on a rejected change asks before
 // acknowledging it, which keeps it for audit and closes the dialog.
-class PendingChangesDialog final : public QDialog {
+class PendingChangesDialog final : public ListDialog {
     Q_OBJECT
 public:
     PendingChangesDialog(NativeWorkspace& workspace, std::vector<QueuedMutation> entries,
@@ -26,9 +25,6 @@ public:
     // The list item's second line: status, local creation time and retry count.
     static QString subtitleOf(const QueuedMutation& entry);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     QWidget* entryRow(const QueuedMutation& entry, int index);
     void confirmAcknowledge(const std::string& signature);
@@ -36,7 +32,6 @@ private:
     void updateRetry();
 
     NativeWorkspace& m_workspace;
-    QScrollArea* m_scroll;
     QPushButton* m_retry;
 };
 

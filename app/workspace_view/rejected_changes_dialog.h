@@ -1,12 +1,10 @@
 #pragma once
 
 #include "offline/local_records.h"
+#include "workspace_view/list_dialog.h"
 
 #include <QCoro/QCoroTask>
-#include <QDialog>
 #include <vector>
-
-class QVBoxLayout;
 
 namespace brovana {
 
@@ -14,7 +12,7 @@ class OfflineFirstApi;
 
 // "Changes the server did not accept": the rejected outbox entries of every outlet in order,
 // each with "Dismiss", which sets it aside and refreshes the sync counts.
-class RejectedChangesDialog final : public QDialog {
+class RejectedChangesDialog final : public ListDialog {
     Q_OBJECT
 public:
     explicit RejectedChangesDialog(OfflineFirstApi& api, QWidget* parent = nullptr);
@@ -31,7 +29,6 @@ private:
 
     OfflineFirstApi& m_api;
     std::vector<OutboxEntry> m_entries;
-    QVBoxLayout* m_list;
     int m_loadNumber = 0;
 };
 

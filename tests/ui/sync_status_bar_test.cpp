@@ -1,4 +1,5 @@
 #include "offline/local_database.h"
+#include "screenshots.h"
 #include "server_fixture.h"
 #include "sync/offline_first_api.h"
 #include "ui/theme.h"
@@ -78,6 +79,8 @@ TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     auto* dialog = bar.findChild<RejectedChangesDialog*>();
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(eventually([&] { return dialog->entries().size() == 1; }));
+    QCoreApplication::processEvents();
+    test::saveScreenshot(dialog, QStringLiteral("rejected-changes"));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Changes the server did not accept"));
     auto* dismiss = dialog->findChild<QPushButton*>(
         QStringLiteral("rejected-dismiss-%1").arg(pending.front().seq));
