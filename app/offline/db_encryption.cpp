@@ -103,6 +103,9 @@ bool DbEncryption::migrate(const std::string& path, const std::string& key,
     const fs::path original(path);
     const fs::path backup(path + ".plain-backup");
     const fs::path encrypted(path + ".encrypting");
+    // Commits still in a write-ahead log beside the file (left by a crash) go into the file
+    // first, so that the backup holds them too.
+    SqliteConnection(path).exec("PRAGMA journal_mode = DELETE");
     fs::copy_file(original, backup, fs::copy_options::overwrite_existing);
     removeQuietly(encrypted);
     try {

@@ -1,7 +1,6 @@
 #include "offline/local_store.h"
 
 #include "offline/db_encryption.h"
-#include "offline/workspace_rows.h"
 
 #include <QLoggingCategory>
 #include <filesystem>
@@ -13,6 +12,8 @@ Q_LOGGING_CATEGORY(logLocalStore, "brovana.offline.database", QtWarningMsg)
 namespace {
 
 constexpr int schemaVersion = 1;
+// 64 MiB of 4 KiB pages: a few saves of a 10,000-order workspace.
+constexpr int walCheckpointPages = 16384;
 
 constexpr const char* schema = R"sql(
 CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -75,10 +76,6 @@ void setAside(const std::string& path, Instant now) {
     }
 }
 
-Json decode(const std::string& text) {
-    return Json::parse(text, nullptr, false);
-}
-
 } // namespace
 
 LocalStore::LocalStore(std::unique_ptr<SqliteConnection> connection, bool encrypted)
@@ -94,6 +91,13 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
     const std::string version = connection->scalarText("PRAGMA user_version");
     // A whole workspace fits the page cache, and its rows are sorted in memory on load.
     connection->exec("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY");
+    // A write-ahead log writes each changed page once and waits for the disk only when it is
+    // copied back into the file: an application crash loses no commit, a power cut may undo the
+    // last ones but never leaves a transaction half applied. Copying back after several saves of
+    // a large workspace rather than after each writes a page rewritten by each of them once.
+    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+                     "PRAGMA wal_autocheckpoint = " +
+                     std::to_string(walCheckpointPages));
     if (version == "0") {
         Transaction transaction(*connection);
         connection->exec(schema);
@@ -123,113 +127,6 @@ std::unique_ptr<LocalStore> LocalStore::open(const std::string& path,
     }
     setAside(path, now);
     return std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), true));
-}
-
-void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Instant now) {
-    const SplitWorkspace split = splitWorkspace(std::move(envelope));
-    const std::string at = isoUtcMicros(now);
-    Transaction transaction(*m_connection);
-    m_connection->prepare("DELETE FROM records WHERE outlet_id = ?1 AND origin = 'server'")
-        .bind(1, outletId)
-        .run();
-    {
-        Statement insert = m_connection->prepare(
-            "INSERT OR REPLACE INTO records (outlet_id, collection, id, origin, position, data, "
-            "updated_at) VALUES (?1, ?2, ?3, 'server', ?4, ?5, ?6)");
-        insert.bind(1, outletId).bind(6, at);
-        for (const RecordRow& row : split.rows) {
-            insert.bind(2, row.collection)
-                .bind(3, row.id)
-                .bind(4, row.position)
-                .bind(5, row.data.dump())
-                .run();
-        }
-    }
-    m_connection
-        ->prepare("INSERT OR REPLACE INTO outlets (outlet_id, envelope, revision, pulled_at) "
-                  "VALUES (?1, ?2, ?3, ?4)")
-        .bind(1, outletId)
-        .bind(2, split.envelope.dump())
-        .bind(3, split.revision)
-        .bind(4, at)
-        .run();
-    transaction.commit();
-}
-
-std::optional<Json> LocalStore::loadWorkspace(const std::string& outletId) {
-    Statement outlet = m_connection->prepare("SELECT envelope FROM outlets WHERE outlet_id = ?1");
-    outlet.bind(1, outletId);
-    if (!outlet.step())
-        return std::nullopt;
-    Json envelope = decode(outlet.text(0));
-
-    std::vector<RecordRow> server;
-    std::vector<RecordRow> local;
-    Statement rows = m_connection->prepare(
-        "SELECT collection, origin, id, position, data FROM records WHERE outlet_id = ?1 "
-        "ORDER BY collection, origin DESC, position");
-    rows.bind(1, outletId);
-    while (rows.step()) {
-        Json data = decode(rows.text(4));
-        if (data.is_discarded())
-            continue;
-        (rows.text(1) == "local" ? local : server)
-            .push_back({rows.text(0), rows.text(2), rows.integer(3), std::move(data)});
-    }
-    return mergeWorkspace(std::move(envelope), std::move(server), local);
-}
-
-std::optional<std::int64_t> LocalStore::revision(const std::string& outletId) {
-    Statement statement =
-        m_connection->prepare("SELECT revision FROM outlets WHERE outlet_id = ?1");
-    statement.bind(1, outletId);
-    if (!statement.step())
-        return std::nullopt;
-    return statement.integer(0);
-}
-
-void LocalStore::touchOutlet(const std::string& outletId, Instant now) {
-    m_connection->prepare("UPDATE outlets SET pulled_at = ?1 WHERE outlet_id = ?2")
-        .bind(1, isoUtcMicros(now))
-        .bind(2, outletId)
-        .run();
-}
-
-void LocalStore::putLocal(const std::string& outletId, const std::string& collection,
-                          const Json& record, Instant now) {
-    m_connection
-        ->prepare("INSERT OR REPLACE INTO records (outlet_id, collection, id, origin, position, "
-                  "data, updated_at) VALUES (?1, ?2, ?3, 'local', ?4, ?5, ?6)")
-        .bind(1, outletId)
-        .bind(2, collection)
-        .bind(3, recordId(record))
-        .bind(4, -epochMicros(now))
-        .bind(5, record.dump())
-        .bind(6, isoUtcMicros(now))
-        .run();
-}
-
-std::optional<Json> LocalStore::localRow(const std::string& outletId, const std::string& collection,
-                                         const std::string& id) {
-    Statement statement = m_connection->prepare(
-        "SELECT data FROM records WHERE outlet_id = ?1 AND collection = ?2 AND id = ?3 "
-        "AND origin = 'local'");
-    statement.bind(1, outletId).bind(2, collection).bind(3, id);
-    if (!statement.step())
-        return std::nullopt;
-    Json data = decode(statement.text(0));
-    if (data.is_discarded())
-        return std::nullopt;
-    return data;
-}
-
-void LocalStore::clearSyncedLocalRows(const std::string& outletId) {
-    m_connection
-        ->prepare("DELETE FROM records WHERE outlet_id = ?1 AND origin = 'local' AND id NOT IN "
-                  "(SELECT local_ref FROM outbox WHERE outlet_id = ?1 AND status IN "
-                  "('pending', 'rejected') AND local_ref IS NOT NULL)")
-        .bind(1, outletId)
-        .run();
 }
 
 std::optional<std::string> LocalStore::meta(const std::string& key) {

@@ -4,6 +4,7 @@
 #include "core/time.h"
 #include "offline/local_records.h"
 #include "offline/sqlite_connection.h"
+#include "offline/workspace_rows.h"
 
 #include <memory>
 #include <optional>
@@ -61,12 +62,41 @@ public:
     bool encrypted() const { return m_encrypted; }
 
 private:
+    // An outlet's server layer as stored: the envelope column decoded, and the server rows
+    // decoded beside their JSON text.
+    struct ServerLayer {
+        Json envelope;
+        std::vector<RecordRow> rows;
+        std::vector<std::string> texts;
+    };
+    // The server layer of the outlet saved or read last, so that reading that outlet again
+    // decodes only its few local rows, and saving it again writes the text of unchanged records
+    // without serialising them. It stands for the file while the file's data version (changed
+    // by commits of other connections) is the one it was read or written at.
+    struct HeldLayer {
+        std::string outletId;
+        std::int64_t dataVersion = 0;
+        ServerLayer layer;
+    };
+
     LocalStore(std::unique_ptr<SqliteConnection> connection, bool encrypted);
     static std::unique_ptr<SqliteConnection> connect(const std::string& path,
                                                      const std::optional<std::string>& key);
 
+    std::int64_t dataVersion();
+    // False when the outlet is not stored.
+    bool readServerLayer(const std::string& outletId, ServerLayer& layer);
+    std::vector<RecordRow> readLocalRows(const std::string& outletId);
+    // The JSON text of each row: the held one of an identical record, else a new one. Takes the
+    // reused texts out of the held layer.
+    std::vector<std::string> storedTexts(const std::string& outletId,
+                                         const std::vector<RecordRow>& rows);
+    // Holds the layer unless it is too large to keep decoded.
+    void hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer);
+
     std::unique_ptr<SqliteConnection> m_connection;
     bool m_encrypted;
+    std::optional<HeldLayer> m_held;
 };
 
 } // namespace brovana

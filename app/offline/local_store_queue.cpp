@@ -1,6 +1,8 @@
 // Outbox, print jobs and credentials of the local store.
 #include "offline/local_store.h"
 
+#include <algorithm>
+
 namespace brovana {
 
 namespace {
@@ -121,13 +123,22 @@ void LocalStore::addPrintJob(const std::string& body, const std::string& jobId,
 }
 
 std::vector<PrintJob> LocalStore::unprintedJobs() {
+    // Ordered by the instant, not the text: the microsecond digits are written only when they
+    // are not zero. Jobs of the same instant keep the order they were added in.
     Statement rows = m_connection->prepare(
         "SELECT id, outlet_id, kind, order_id, body, created_at FROM print_jobs "
-        "WHERE printed_at IS NULL ORDER BY created_at");
+        "WHERE printed_at IS NULL ORDER BY rowid");
+    std::vector<std::pair<std::optional<Instant>, PrintJob>> dated;
+    while (rows.step()) {
+        PrintJob job{rows.text(0), rows.text(1), rows.text(2),
+                     rows.text(3), rows.text(4), rows.text(5)};
+        dated.emplace_back(parseIsoDateTime(job.createdAt), std::move(job));
+    }
+    std::stable_sort(dated.begin(), dated.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<PrintJob> jobs;
-    while (rows.step())
-        jobs.push_back(
-            {rows.text(0), rows.text(1), rows.text(2), rows.text(3), rows.text(4), rows.text(5)});
+    for (auto& [at, job] : dated)
+        jobs.push_back(std::move(job));
     return jobs;
 }
 

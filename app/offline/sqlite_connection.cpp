@@ -91,9 +91,13 @@ std::int64_t Statement::integer(int column) const {
 }
 
 std::string Statement::text(int column) const {
+    return std::string(textView(column));
+}
+
+std::string_view Statement::textView(int column) const {
     const auto* data = sqlite3_column_text(m_statement, column);
     const int size = sqlite3_column_bytes(m_statement, column);
-    return data ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+    return data ? std::string_view(reinterpret_cast<const char*>(data), size) : std::string_view();
 }
 
 std::optional<std::string> Statement::optionalText(int column) const {

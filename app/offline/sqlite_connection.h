@@ -49,6 +49,8 @@ public:
     bool isText(int column) const;
     std::int64_t integer(int column) const;
     std::string text(int column) const;
+    // The column's text without a copy; valid until the next step or reset.
+    std::string_view textView(int column) const;
     std::optional<std::string> optionalText(int column) const;
 
 private:

@@ -29,6 +29,47 @@ std::map<std::string_view, Group> groupByCollection(const std::vector<RecordRow>
     return groups;
 }
 
+// Numbers that are not finite have no JSON text form and are stored as null.
+void asStored(Json& value) {
+    if (value.is_number_float() && !std::isfinite(value.get<double>()))
+        value = nullptr;
+    else if (value.is_structured())
+        for (Json& member : value)
+            asStored(member);
+}
+
+// One row per element of records, in order. Elements without a usable id get "#" and their
+// index; of two elements with the same id only the later one, at its own position, is kept.
+void appendRows(std::vector<RecordRow>& rows, const std::string& collection, Json& records) {
+    const std::size_t first = rows.size();
+    std::unordered_map<std::string, std::size_t> latest;
+    std::vector<bool> superseded(records.size(), false);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        std::string id = recordId(records[i]);
+        if (id.empty())
+            id = "#" + std::to_string(i);
+        const auto [earlier, added] = latest.try_emplace(id, i);
+        if (!added) {
+            superseded[earlier->second] = true;
+            earlier->second = i;
+        }
+        asStored(records[i]);
+        rows.push_back(
+            {collection, std::move(id), static_cast<std::int64_t>(i), std::move(records[i])});
+    }
+    if (latest.size() == records.size())
+        return;
+    std::size_t kept = first;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (superseded[i])
+            continue;
+        if (kept != first + i)
+            rows[kept] = std::move(rows[first + i]);
+        ++kept;
+    }
+    rows.resize(kept);
+}
+
 } // namespace
 
 std::string recordId(const Json& record) {
@@ -36,6 +77,30 @@ std::string recordId(const Json& record) {
         return {};
     const auto id = record.find("id");
     return id == record.end() ? std::string() : label(*id);
+}
+
+bool identicalJson(const Json& a, const Json& b) {
+    if (a.type() != b.type() || a.size() != b.size())
+        return false;
+    switch (a.type()) {
+    case Json::value_t::object:
+        for (auto left = a.begin(), right = b.begin(); left != a.end(); ++left, ++right) {
+            if (left.key() != right.key() || !identicalJson(left.value(), right.value()))
+                return false;
+        }
+        return true;
+    case Json::value_t::array:
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!identicalJson(a[i], b[i]))
+                return false;
+        }
+        return true;
+    case Json::value_t::number_float:
+        // Keeps 0.0 and -0.0 apart.
+        return std::signbit(a.get<double>()) == std::signbit(b.get<double>()) && a == b;
+    default:
+        return a == b;
+    }
 }
 
 SplitWorkspace splitWorkspace(Json envelope) {
@@ -56,17 +121,10 @@ SplitWorkspace splitWorkspace(Json envelope) {
         if (std::fabs(revision) < 9e18)
             split.revision = static_cast<std::int64_t>(std::trunc(revision));
         for (auto& [collection, value] : db.items()) {
-            if (!value.is_array()) {
+            if (value.is_array())
+                appendRows(split.rows, collection, value);
+            else
                 scalars[collection] = std::move(value);
-                continue;
-            }
-            for (std::size_t i = 0; i < value.size(); ++i) {
-                std::string id = recordId(value[i]);
-                if (id.empty())
-                    id = "#" + std::to_string(i);
-                split.rows.push_back(
-                    {collection, std::move(id), static_cast<std::int64_t>(i), std::move(value[i])});
-            }
         }
     }
     split.envelope["dbScalars"] = std::move(scalars);

@@ -164,6 +164,40 @@ TEST(DbEncryption, FailedMigrationLeavesTheOriginalUntouched) {
     }
 }
 
+// A plain file whose last commits are still in its write-ahead log, as a stopped terminal left
+// it, keeps them whether the encryption succeeds or is undone.
+TEST(DbEncryption, CommitsStillInTheWriteAheadLogSurviveTheMigration) {
+    const auto corruptCopy = [](const std::string& copy) {
+        std::fstream file(copy, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekp(1024);
+        file << std::string(2048, 'x');
+    };
+    for (const bool fails : {false, true}) {
+        SCOPED_TRACE(fails ? "undone" : "encrypted");
+        OfflineFixture f;
+        const std::string path = f.path();
+        const std::string stopped = path + ".stopped";
+        writePlainDatabase(path);
+        {
+            SqliteConnection running(path);
+            running.exec("PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0");
+            running.exec("UPDATE meta SET value = '8' WHERE key = 'nextLocalOrder'");
+            fs::copy_file(path, stopped);
+            fs::copy_file(path + "-wal", stopped + "-wal");
+        }
+
+        if (fails)
+            EXPECT_THROW(DbEncryption::migrate(stopped, testKey, corruptCopy), std::runtime_error);
+        else
+            EXPECT_TRUE(DbEncryption::migrate(stopped, testKey));
+
+        SqliteConnection reopened(stopped);
+        if (!fails)
+            DbEncryption::applyKey(reopened, testKey);
+        EXPECT_EQ(valueOf(reopened, "nextLocalOrder"), "8");
+    }
+}
+
 TEST(DbEncryption, ApplyKeyRefusesAnythingButHexDigits) {
     OfflineFixture f;
     SqliteConnection connection(f.path());

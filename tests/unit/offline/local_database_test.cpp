@@ -4,6 +4,7 @@
 #include "offline_fixture.h"
 
 #include <QDir>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -109,8 +110,10 @@ TEST_F(LocalDatabaseTest, EnvelopeWithoutRecordsKeepsItsScalars) {
 
 TEST_F(LocalDatabaseTest, ClearSyncedLocalRowsKeepsWhatTheOutboxNeeds) {
     auto db = open();
-    for (const char* id : {"OFF-1", "OFF-2", "OFF-3", "OFF-4"})
+    for (const std::string id : {"OFF-1", "OFF-2", "OFF-3", "OFF-4"}) {
         await(db->putLocal("o1", "orders", {{"id", id}, {"localOnly", true}}));
+        await(db->putLocal("o1", "payments", {{"id", id + "-P0"}, {"orderId", id}}));
+    }
     await(db->putLocal("o2", "orders", {{"id", "OFF-9"}, {"localOnly", true}}));
     await(db->enqueue("order.create", Json::object(), "k1", "OFF-1", "o1", "t"));
     await(db->enqueue("order.create", Json::object(), "k2", "OFF-2", "o1", "t"));
@@ -122,10 +125,60 @@ TEST_F(LocalDatabaseTest, ClearSyncedLocalRowsKeepsWhatTheOutboxNeeds) {
 
     await(db->clearSyncedLocalRows("o1"));
 
-    for (const auto& [id, kept] : std::vector<std::pair<const char*, bool>>{
-             {"OFF-1", true}, {"OFF-2", true}, {"OFF-3", false}, {"OFF-4", false}})
+    // A payment stays as long as its order does.
+    for (const auto& [id, kept] : std::vector<std::pair<std::string, bool>>{
+             {"OFF-1", true}, {"OFF-2", true}, {"OFF-3", false}, {"OFF-4", false}}) {
         EXPECT_EQ(await(db->localRow("o1", "orders", id)).has_value(), kept) << id;
+        EXPECT_EQ(await(db->localRow("o1", "payments", id + "-P0")).has_value(), kept) << id;
+    }
     EXPECT_TRUE(await(db->localRow("o2", "orders", "OFF-9")).has_value());
+}
+
+// The outlet saved or read last is also held decoded: reading it from memory must give what a
+// fresh read of the file gives, to the JSON types.
+TEST_F(LocalDatabaseTest, HeldWorkspaceReadsAsTheFileDoes) {
+    Json first = {{"outletId", "o1"},
+                  {"db",
+                   {{"revision", 3},
+                    {"orders", Json::array({{{"id", "A"}, {"total", 1.0}, {"credit", -0.0}},
+                                            {{"id", "B"}, {"count", 18446744073709551615u}},
+                                            {{"note", "no id"}},
+                                            {{"id", "#2"}, {"note", "takes the place of #2"}},
+                                            {{"id", "A"}, {"total", 2}},
+                                            {{"id", "C"}, {"ratio", std::nan("")}},
+                                            7})}}}};
+    Json second = first;
+    second["db"]["orders"][4]["total"] = 2.0;
+    second["db"]["orders"][1]["count"] = 5;
+    second["db"]["revision"] = 4;
+
+    auto db = open();
+    for (const Json& envelope : {first, second}) {
+        await(db->saveWorkspace("o1", envelope));
+        await(db->putLocal("o1", "orders", {{"id", "B"}, {"count", 6}}));
+        const std::string held = await(db->loadWorkspace("o1"))->dump();
+        db.reset();
+        db = open();
+        EXPECT_EQ(await(db->loadWorkspace("o1"))->dump(), held);
+    }
+    const Json orders = (*await(db->loadWorkspace("o1")))["db"]["orders"];
+    EXPECT_EQ(orders, Json::parse(R"([{"id": "B", "count": 6},
+        {"id": "#2", "note": "takes the place of #2"}, {"id": "A", "total": 2.0},
+        {"id": "C", "ratio": null}, 7])"));
+    EXPECT_TRUE(orders[2]["total"].is_number_float());
+}
+
+TEST_F(LocalDatabaseTest, ChangesMadeThroughAnotherConnectionAreRead) {
+    auto db = open();
+    await(db->saveWorkspace("o1", envelope()));
+    EXPECT_EQ((*await(db->loadWorkspace("o1")))["db"]["orders"][0]["total"], 10);
+    {
+        SqliteConnection other(path());
+        DbEncryption::applyKey(other, testKey);
+        other.exec("UPDATE records SET data = '{\"id\":\"A\",\"total\":11}' "
+                   "WHERE id = 'A' AND origin = 'server'");
+    }
+    EXPECT_EQ((*await(db->loadWorkspace("o1")))["db"]["orders"][0]["total"], 11);
 }
 
 TEST_F(LocalDatabaseTest, MetaValues) {

@@ -77,9 +77,14 @@ TEST_F(PrintQueueTest, UnwritableFolderKeepsJobsForTheNextSubmit) {
 TEST_F(PrintQueueTest, JobsPrintOldestFirst) {
     fs::create_directories(fs::path(folder.toStdString()).parent_path());
     std::ofstream(folder.toStdString()) << "in the way";
-    for (const char* order : {"OFF-3", "OFF-1", "OFF-2"}) {
+    // Submitted out of time order; a time on a whole millisecond is written without the
+    // microsecond digits, which must not move it behind the later ones.
+    const Instant start = fromEpochMillis(1'767'225'600'123);
+    const std::pair<const char*, microseconds> jobs[] = {
+        {"OFF-2", microseconds(877)}, {"OFF-3", microseconds(0)}, {"OFF-1", microseconds(456)}};
+    for (const auto& [order, after] : jobs) {
+        clock->current = start + after;
         await(queue.submit(std::string(order) + "\n", order, "o1"));
-        clock->advance(milliseconds(1));
     }
     std::vector<std::string> order;
     for (const PrintJob& job : await(db->unprintedJobs()))

@@ -1,0 +1,255 @@
+// Stored workspaces of the local store: the server layer, local rows laid over it, and the
+// decoded server layer held for the outlet in use.
+#include "core/records.h"
+#include "offline/local_store.h"
+
+#include <set>
+#include <unordered_map>
+
+namespace brovana {
+
+namespace {
+
+// A server layer of more JSON text than this is read from the file each time instead of being
+// held: decoded, a record takes about five times the memory of its text.
+constexpr std::size_t heldTextLimit = std::size_t(32) << 20;
+
+Json decode(std::string_view text) {
+    return Json::parse(text.begin(), text.end(), nullptr, false);
+}
+
+// Appends the (collection, id, position, data) rows of a query, and their texts when asked,
+// leaving out rows whose data does not decode.
+void readRows(Statement& rows, std::vector<RecordRow>& into,
+              std::vector<std::string>* texts = nullptr) {
+    while (rows.step()) {
+        const std::string_view text = rows.textView(3);
+        Json data = decode(text);
+        if (data.is_discarded())
+            continue;
+        into.push_back({rows.text(0), rows.text(1), rows.integer(2), std::move(data)});
+        if (texts)
+            texts->emplace_back(text);
+    }
+}
+
+std::size_t totalSize(const std::vector<std::string>& texts) {
+    std::size_t size = 0;
+    for (const std::string& text : texts)
+        size += text.size();
+    return size;
+}
+
+std::string rowKey(const RecordRow& row) {
+    std::string key = row.collection;
+    key.push_back('\0');
+    key.append(row.id);
+    return key;
+}
+
+} // namespace
+
+void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Instant now) {
+    SplitWorkspace split = splitWorkspace(std::move(envelope));
+    const std::string at = isoUtcMicros(now);
+    std::vector<std::string> texts = storedTexts(outletId, split.rows);
+    m_held.reset();
+    Transaction transaction(*m_connection);
+    // Read under the write lock, so that no other connection's change can slip in unseen.
+    const std::int64_t version = dataVersion();
+    m_connection->prepare("DELETE FROM records WHERE outlet_id = ?1 AND origin = 'server'")
+        .bind(1, outletId)
+        .run();
+    {
+        // The split rows have distinct keys. (OR REPLACE would make every insert keep a statement
+        // journal, encrypting the pages it changes once more.)
+        Statement insert = m_connection->prepare(
+            "INSERT INTO records (outlet_id, collection, id, origin, position, data, updated_at) "
+            "VALUES (?1, ?2, ?3, 'server', ?4, ?5, ?6)");
+        insert.bind(1, outletId).bind(6, at);
+        for (std::size_t i = 0; i < split.rows.size(); ++i) {
+            const RecordRow& row = split.rows[i];
+            insert.bind(2, row.collection)
+                .bind(3, row.id)
+                .bind(4, row.position)
+                .bind(5, texts[i])
+                .run();
+        }
+    }
+    m_connection
+        ->prepare("INSERT OR REPLACE INTO outlets (outlet_id, envelope, revision, pulled_at) "
+                  "VALUES (?1, ?2, ?3, ?4)")
+        .bind(1, outletId)
+        .bind(2, split.envelope.dump())
+        .bind(3, split.revision)
+        .bind(4, at)
+        .run();
+    transaction.commit();
+    hold(outletId, version, {std::move(split.envelope), std::move(split.rows), std::move(texts)});
+}
+
+std::vector<std::string> LocalStore::storedTexts(const std::string& outletId,
+                                                 const std::vector<RecordRow>& rows) {
+    std::vector<RecordRow> none;
+    const bool reusable = m_held && m_held->outletId == outletId;
+    const std::vector<RecordRow>& heldRows = reusable ? m_held->layer.rows : none;
+    // Rows mostly stay where they were; the others are looked up by key.
+    std::unordered_map<std::string, std::size_t> heldByKey;
+    const auto heldRow = [&](std::size_t i) -> std::optional<std::size_t> {
+        const RecordRow& row = rows[i];
+        if (i < heldRows.size() && heldRows[i].id == row.id &&
+            heldRows[i].collection == row.collection)
+            return i;
+        if (heldByKey.empty()) {
+            for (std::size_t j = 0; j < heldRows.size(); ++j)
+                heldByKey.emplace(rowKey(heldRows[j]), j);
+        }
+        const auto found = heldByKey.find(rowKey(row));
+        return found == heldByKey.end() ? std::nullopt : std::optional(found->second);
+    };
+    std::vector<std::string> texts;
+    texts.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<std::size_t> held = heldRow(i);
+        if (held && identicalJson(heldRows[*held].data, rows[i].data))
+            texts.push_back(std::move(m_held->layer.texts[*held]));
+        else
+            texts.push_back(rows[i].data.dump());
+    }
+    return texts;
+}
+
+std::optional<Json> LocalStore::loadWorkspace(const std::string& outletId) {
+    const std::int64_t version = dataVersion();
+    if (!m_held || m_held->outletId != outletId || m_held->dataVersion != version) {
+        ServerLayer layer;
+        if (!readServerLayer(outletId, layer))
+            return std::nullopt;
+        if (totalSize(layer.texts) > heldTextLimit) {
+            return mergeWorkspace(std::move(layer.envelope), std::move(layer.rows),
+                                  readLocalRows(outletId));
+        }
+        hold(outletId, version, std::move(layer));
+    }
+    return mergeWorkspace(m_held->layer.envelope, m_held->layer.rows, readLocalRows(outletId));
+}
+
+void LocalStore::hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer) {
+    if (totalSize(layer.texts) > heldTextLimit)
+        m_held.reset();
+    else
+        m_held = HeldLayer{outletId, dataVersion, std::move(layer)};
+}
+
+std::int64_t LocalStore::dataVersion() {
+    Statement statement = m_connection->prepare("PRAGMA data_version");
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+bool LocalStore::readServerLayer(const std::string& outletId, ServerLayer& layer) {
+    Statement outlet = m_connection->prepare("SELECT envelope FROM outlets WHERE outlet_id = ?1");
+    outlet.bind(1, outletId);
+    if (!outlet.step())
+        return false;
+    layer.envelope = decode(outlet.textView(0));
+    Statement rows = m_connection->prepare(
+        "SELECT collection, id, position, data FROM records WHERE outlet_id = ?1 "
+        "AND origin = 'server' ORDER BY collection, position");
+    rows.bind(1, outletId);
+    readRows(rows, layer.rows, &layer.texts);
+    return true;
+}
+
+std::vector<RecordRow> LocalStore::readLocalRows(const std::string& outletId) {
+    Statement rows = m_connection->prepare(
+        "SELECT collection, id, position, data FROM records WHERE outlet_id = ?1 "
+        "AND origin = 'local' ORDER BY collection, position");
+    rows.bind(1, outletId);
+    std::vector<RecordRow> local;
+    readRows(rows, local);
+    return local;
+}
+
+std::optional<std::int64_t> LocalStore::revision(const std::string& outletId) {
+    Statement statement =
+        m_connection->prepare("SELECT revision FROM outlets WHERE outlet_id = ?1");
+    statement.bind(1, outletId);
+    if (!statement.step())
+        return std::nullopt;
+    return statement.integer(0);
+}
+
+void LocalStore::touchOutlet(const std::string& outletId, Instant now) {
+    m_connection->prepare("UPDATE outlets SET pulled_at = ?1 WHERE outlet_id = ?2")
+        .bind(1, isoUtcMicros(now))
+        .bind(2, outletId)
+        .run();
+}
+
+void LocalStore::putLocal(const std::string& outletId, const std::string& collection,
+                          const Json& record, Instant now) {
+    m_connection
+        ->prepare("INSERT OR REPLACE INTO records (outlet_id, collection, id, origin, position, "
+                  "data, updated_at) VALUES (?1, ?2, ?3, 'local', ?4, ?5, ?6)")
+        .bind(1, outletId)
+        .bind(2, collection)
+        .bind(3, recordId(record))
+        .bind(4, -epochMicros(now))
+        .bind(5, record.dump())
+        .bind(6, isoUtcMicros(now))
+        .run();
+}
+
+std::optional<Json> LocalStore::localRow(const std::string& outletId, const std::string& collection,
+                                         const std::string& id) {
+    Statement statement = m_connection->prepare(
+        "SELECT data FROM records WHERE outlet_id = ?1 AND collection = ?2 AND id = ?3 "
+        "AND origin = 'local'");
+    statement.bind(1, outletId).bind(2, collection).bind(3, id);
+    if (!statement.step())
+        return std::nullopt;
+    Json data = decode(statement.textView(0));
+    if (data.is_discarded())
+        return std::nullopt;
+    return data;
+}
+
+void LocalStore::clearSyncedLocalRows(const std::string& outletId) {
+    Transaction transaction(*m_connection);
+    std::set<std::string, std::less<>> needed;
+    {
+        Statement references =
+            m_connection->prepare("SELECT local_ref FROM outbox WHERE outlet_id = ?1 AND status IN "
+                                  "('pending', 'rejected') AND local_ref IS NOT NULL");
+        references.bind(1, outletId);
+        while (references.step())
+            needed.insert(references.text(0));
+    }
+    // A local row stays while an entry needs it or the order it belongs to (the payment of an
+    // order still waiting to be sent).
+    std::vector<std::pair<std::string, std::string>> synced;
+    {
+        Statement rows = m_connection->prepare(
+            "SELECT collection, id, data FROM records WHERE outlet_id = ?1 AND origin = 'local'");
+        rows.bind(1, outletId);
+        while (rows.step()) {
+            if (needed.contains(rows.textView(1)))
+                continue;
+            const Json data = decode(rows.textView(2));
+            const std::string order =
+                data.is_object() ? label(data.value("orderId", Json())) : std::string();
+            if (!order.empty() && needed.contains(order))
+                continue;
+            synced.emplace_back(rows.text(0), rows.text(1));
+        }
+    }
+    Statement remove = m_connection->prepare(
+        "DELETE FROM records WHERE outlet_id = ?1 AND collection = ?2 AND id = ?3 "
+        "AND origin = 'local'");
+    remove.bind(1, outletId);
+    for (const auto& [collection, id] : synced)
+        remove.bind(2, collection).bind(3, id).run();
+    transaction.commit();
+}
+
+} // namespace brovana
