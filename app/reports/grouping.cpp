@@ -20,15 +20,23 @@ Row& Row::add(std::string_view column, Json value) {
     return *this;
 }
 
+Json rowList(std::size_t capacity) {
+    Json rows = Json::array();
+    rows.get_ref<Json::array_t&>().reserve(capacity);
+    return rows;
+}
+
 Grouping::Grouping(std::vector<std::string_view> metrics)
     : m_metrics(std::move(metrics)) {}
 
-void Grouping::add(std::string key, std::initializer_list<double> values) {
+void Grouping::add(std::string_view key, std::initializer_list<double> values) {
     if (key.empty())
         key = "Unspecified";
-    auto [position, created] = m_positions.try_emplace(key, m_groups.size());
-    if (created)
-        m_groups.push_back({std::move(key), std::vector<double>(m_metrics.size(), 0.0)});
+    auto position = m_positions.find(key);
+    if (position == m_positions.end()) {
+        position = m_positions.emplace(std::string(key), m_groups.size()).first;
+        m_groups.push_back({std::string(key), std::vector<double>(m_metrics.size(), 0.0)});
+    }
     auto& totals = m_groups[position->second].values;
     size_t i = 0;
     for (const double value : values) {
@@ -62,7 +70,7 @@ Row Grouping::row(const Group& group) const {
 }
 
 Json Grouping::rows() const {
-    Json list = Json::array();
+    Json list = rowList(m_groups.size());
     for (const auto& group : m_groups)
         list.push_back(row(group).take());
     return list;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "reports/report_rules.h"
 
 #include <string>
 #include <string_view>
@@ -24,6 +25,9 @@ private:
     Json m_row = Json::object();
 };
 
+// An empty list of report rows with room for the given number.
+Json rowList(std::size_t capacity);
+
 struct Group {
     std::string key;
     std::vector<double> values;
@@ -36,7 +40,7 @@ public:
     explicit Grouping(std::vector<std::string_view> metrics);
 
     // An empty key counts as "Unspecified". One value per metric, in metric order.
-    void add(std::string key, std::initializer_list<double> values);
+    void add(std::string_view key, std::initializer_list<double> values);
     // Adds a group with every metric at 0 without looking for an existing one.
     void addEmpty(std::string key);
 
@@ -52,7 +56,7 @@ public:
 private:
     std::vector<std::string_view> m_metrics;
     std::vector<Group> m_groups;
-    std::unordered_map<std::string, size_t> m_positions;
+    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> m_positions;
 };
 
 } // namespace brovana::reports

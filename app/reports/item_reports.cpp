@@ -11,43 +11,38 @@ namespace {
 
 // The values an item group reads from one order line (or one add-on of it).
 struct ItemSale {
-    const Json& line;
-    const DatedRecord& order;
-    std::string name;
+    const OrderLine& line;
+    const Order& order;
+    std::string_view name;
     double price;
     double discount;
     std::optional<double> net;
 };
 
-std::string itemKey(const ItemSale& sale, ItemGrouping grouping) {
+// The group key of a sale, written into the buffer when it is not a stored text.
+std::string_view itemKey(const ItemSale& sale, ItemGrouping grouping, std::string& buffer) {
     switch (grouping) {
     case ItemGrouping::category:
-        return labelAt(sale.line, "category");
+        return labelView(*sale.line.category, buffer);
     case ItemGrouping::dietary:
-        return labelAt(sale.line, "foodType");
+        return labelView(*sale.line.foodType, buffer);
     case ItemGrouping::variants:
-        return sale.name + " · " + labelAt(member(sale.line, "variant"), "name");
+        buffer.assign(sale.name).append(" · ").append(labelAt(*sale.line.variant, "name"));
+        return buffer;
     case ItemGrouping::itemByDay:
-        return sale.order.day + " · " + sale.name;
+        buffer.assign(sale.order.day).append(" · ").append(sale.name);
+        return buffer;
     default:
         return sale.name;
     }
 }
 
-void addSale(Grouping& groups, const ItemSale& sale, ItemGrouping grouping) {
-    const double quantity = numberAt(sale.line, "qty");
-    const double amount = sale.price * quantity;
-    groups.add(itemKey(sale, grouping),
-               {quantity, round(amount), sale.discount,
-                round(sale.net.value_or(amount) - numberAt(sale.line, "includedTax"))});
-}
-
-bool selected(const Json& line, ItemGrouping grouping) {
+bool selected(const OrderLine& line, ItemGrouping grouping) {
     switch (grouping) {
     case ItemGrouping::combos:
-        return present(line, "comboId");
+        return !line.comboId->is_null();
     case ItemGrouping::variants:
-        return present(line, "variant");
+        return !line.variant->is_null();
     default:
         return true;
     }
@@ -58,34 +53,38 @@ bool selected(const Json& line, ItemGrouping grouping) {
 Json itemGroups(ReportContext& context, ItemGrouping grouping) {
     Grouping groups({"Quantity", "Gross", "Discount", "Net"});
     std::unordered_set<std::string> soldNames;
-    for (const auto& order : context.validOrders()) {
-        for (const auto& line : listAt(*order.record, "items")) {
-            if (!line.is_object() || !selected(line, grouping))
-                continue;
-            if (grouping == ItemGrouping::addons) {
-                for (const auto& addon : listAt(line, "addons")) {
-                    if (!addon.is_object())
-                        continue;
-                    const double price = numberAt(addon, "price");
-                    addSale(groups,
-                            {line, order, labelAt(addon, "name"), price, 0,
-                             price * numberAt(line, "qty")},
-                            grouping);
-                }
-                continue;
+    std::string nameBuffer;
+    std::string keyBuffer;
+    const auto addSale = [&](const ItemSale& sale) {
+        const double quantity = number(*sale.line.qty);
+        const double amount = sale.price * quantity;
+        groups.add(itemKey(sale, grouping, keyBuffer),
+                   {quantity, round(amount), sale.discount,
+                    round(sale.net.value_or(amount) - number(*sale.line.includedTax))});
+    };
+    context.eachLine([&](const Order& order, const OrderLine& line) {
+        if (!selected(line, grouping))
+            return;
+        if (grouping == ItemGrouping::addons) {
+            for (const auto& addon : *line.addons) {
+                if (!addon.is_object())
+                    continue;
+                const double price = numberAt(addon, "price");
+                addSale({line, order, labelView(member(addon, "name"), nameBuffer), price, 0,
+                         price * number(*line.qty)});
             }
-            ItemSale sale{line,
-                          order,
-                          labelAt(line, "name"),
-                          numberAt(line, "price"),
-                          numberAt(line, "discountAmount"),
-                          present(line, "net") ? std::optional(numberAt(line, "net"))
-                                               : std::nullopt};
-            if (grouping == ItemGrouping::lowSelling)
-                soldNames.insert(sale.name);
-            addSale(groups, sale, grouping);
+            return;
         }
-    }
+        const ItemSale sale{line,
+                            order,
+                            labelView(*line.name, nameBuffer),
+                            number(*line.price),
+                            number(*line.discountAmount),
+                            line.net->is_null() ? std::nullopt : std::optional(number(*line.net))};
+        if (grouping == ItemGrouping::lowSelling)
+            soldNames.insert(std::string(sale.name));
+        addSale(sale);
+    });
     if (grouping == ItemGrouping::lowSelling) {
         for (const Json* dish : context.list("menu")) {
             std::string name = labelAt(*dish, "name");

@@ -3,7 +3,6 @@
 #include "core/records.h"
 #include "reports/report_rules.h"
 
-#include <array>
 #include <ctime>
 #include <string_view>
 
@@ -12,8 +11,6 @@ namespace brovana::reports {
 using namespace std::chrono;
 
 namespace {
-
-constexpr std::array<std::string_view, 4> dateKeys{"createdAt", "at", "date", "openedAt"};
 
 long offsetAt(std::int64_t utcSeconds) {
     const std::time_t at = static_cast<std::time_t>(utcSeconds);
@@ -44,16 +41,14 @@ LocalCalendar::LocalCalendar() {
 
 std::int64_t LocalCalendar::localSeconds(std::int64_t utcSeconds) {
     const std::int64_t hour = floorDiv(utcSeconds, 3600);
-    auto cached = m_hourOffsets.find(hour);
-    if (cached == m_hourOffsets.end()) {
+    HourOffset& cached = m_hourOffsets[static_cast<std::size_t>(hour) % hourSlots];
+    if (cached.hour != hour) {
         // An hour whose two ends share an offset has no transition inside it.
         const long start = offsetAt(hour * 3600);
         const long end = offsetAt(hour * 3600 + 3599);
-        cached =
-            m_hourOffsets.emplace(hour, start == end ? std::optional<long>(start) : std::nullopt)
-                .first;
+        cached = {hour, start == end ? std::optional<long>(start) : std::nullopt};
     }
-    return utcSeconds + (cached->second ? *cached->second : offsetAt(utcSeconds));
+    return utcSeconds + (cached.offset ? *cached.offset : offsetAt(utcSeconds));
 }
 
 std::string LocalCalendar::dayOf(Instant at) {
@@ -78,8 +73,8 @@ std::string LocalCalendar::dayKeyOfValue(const Json& value) {
 std::string LocalCalendar::dayKey(const Json& recordOrText) {
     if (!recordOrText.is_object())
         return dayKeyOfValue(recordOrText);
-    for (const auto key : dateKeys) {
-        const Json& value = member(recordOrText, key);
+    for (auto& dateMember : m_dateMembers) {
+        const Json& value = dateMember(recordOrText);
         if (!value.is_null())
             return dayKeyOfValue(value);
     }

@@ -2,12 +2,16 @@
 
 #include "core/json.h"
 #include "core/time.h"
+#include "reports/member_finder.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace brovana::reports {
 
@@ -31,7 +35,17 @@ private:
     std::string dayKeyOfValue(const Json& value);
     std::int64_t localSeconds(std::int64_t utcSeconds);
 
-    std::unordered_map<std::int64_t, std::optional<long>> m_hourOffsets;
+    // The zone offset of one UTC hour, or none when it changes inside the hour. Slots are taken
+    // by hour number modulo their count, so that hours of the same half year never collide.
+    struct HourOffset {
+        std::int64_t hour = std::numeric_limits<std::int64_t>::min();
+        std::optional<long> offset;
+    };
+    static constexpr std::size_t hourSlots = 4096;
+
+    std::array<MemberFinder, 4> m_dateMembers{MemberFinder("createdAt"), MemberFinder("at"),
+                                              MemberFinder("date"), MemberFinder("openedAt")};
+    std::vector<HourOffset> m_hourOffsets = std::vector<HourOffset>(hourSlots);
 };
 
 } // namespace brovana::reports

@@ -30,26 +30,25 @@ std::unordered_map<std::string, double> cashBySession(ReportContext& context) {
 
 Json cashierCollections(ReportContext& context) {
     Json rows = Json::array();
-    for (const auto& payment : context.paymentsInRange()) {
-        const Json& p = *payment.record;
+    context.eachPaymentInRange([&](const Payment& payment) {
         Row row;
-        row.add("Date", member(p, "at"))
-            .add("Invoice", valueOr(p, "invoiceId", ""))
-            .add("Cashier", valueOr(p, "actorName", valueOr(p, "actorId", "Unrecorded")))
-            .add("Method", member(p, "methodName"))
-            .add("Collected", member(p, "amount"));
+        row.add("Date", *payment.at)
+            .add("Invoice", valueOr(*payment.invoiceId, ""))
+            .add("Cashier", valueOr(*payment.actorName, valueOr(*payment.actorId, "Unrecorded")))
+            .add("Method", *payment.methodName)
+            .add("Collected", *payment.amount);
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 
 Json paymentMethods(ReportContext& context, std::string_view kind) {
     Grouping groups({"Transactions", "Collected"});
-    for (const auto& payment : context.paymentsInRange()) {
-        const Json& p = *payment.record;
-        if (kind.empty() || labelAt(p, "kind") == kind)
-            groups.add(labelAt(p, "methodName"), {1, numberAt(p, "amount")});
-    }
+    std::string buffer;
+    context.eachPaymentInRange([&](const Payment& payment) {
+        if (kind.empty() || labelIs(*payment.kind, kind))
+            groups.add(labelView(*payment.methodName, buffer), {1, number(*payment.amount)});
+    });
     return groups.rows();
 }
 

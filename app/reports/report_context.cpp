@@ -1,6 +1,7 @@
 #include "reports/report_context.h"
 
 #include "core/records.h"
+#include "reports/record_walk.h"
 #include "reports/report_rules.h"
 
 namespace brovana::reports {
@@ -49,41 +50,79 @@ bool ReportContext::afterUntil(const std::string& day) const {
     return m_until && day > *m_until;
 }
 
+void ReportContext::eachRecord(std::string_view collection,
+                               const std::function<void(const Json&)>& visit,
+                               std::string_view nestedList) {
+    eachElement(
+        member(m_collections, collection),
+        [&](const Json& entry) {
+            if (entry.is_object())
+                visit(entry);
+        },
+        nestedList);
+}
+
+void ReportContext::eachInRange(std::string_view collection,
+                                const std::function<void(const Json&, std::string&&)>& keep,
+                                std::string_view nestedList) {
+    eachRecord(
+        collection,
+        [&](const Json& entry) {
+            std::string day = dayKey(entry);
+            if (within(day))
+                keep(entry, std::move(day));
+        },
+        nestedList);
+}
+
 std::vector<DatedRecord> ReportContext::inRange(std::string_view collection) {
-    const std::vector<const Json*> entries = list(collection);
     std::vector<DatedRecord> kept;
-    kept.reserve(entries.size());
-    for (const Json* entry : entries) {
-        std::string day = dayKey(*entry);
-        if (within(day))
-            kept.push_back({entry, std::move(day)});
-    }
+    eachInRange(collection, [&](const Json& entry, std::string&& day) {
+        kept.push_back({&entry, std::move(day)});
+    });
     return kept;
 }
 
-const std::vector<DatedRecord>& ReportContext::ordersInRange() {
-    if (!m_ordersInRange)
-        m_ordersInRange = inRange("orders");
-    return *m_ordersInRange;
+void ReportContext::eachOrder(OrderSet set, const std::function<void(const Order&)>& visit,
+                              std::string_view nestedList) {
+    OrderReader reader;
+    eachInRange(
+        "orders",
+        [&](const Json& entry, std::string&& day) {
+            const Order order = reader.read(entry, std::move(day));
+            if (order.valid || set == OrderSet::inRange)
+                visit(order);
+        },
+        nestedList);
 }
 
-const std::vector<DatedRecord>& ReportContext::validOrders() {
-    if (!m_validOrders) {
-        m_validOrders.emplace();
-        m_validOrders->reserve(ordersInRange().size());
-        for (const auto& order : ordersInRange()) {
-            const std::string status = labelAt(*order.record, "status");
-            if (status != "Cancelled" && status != "Voided")
-                m_validOrders->push_back(order);
-        }
-    }
-    return *m_validOrders;
+void ReportContext::eachLine(const std::function<void(const Order&, const OrderLine&)>& visit) {
+    LineReader reader;
+    eachOrder(
+        OrderSet::valid,
+        [&](const Order& order) {
+            for (const auto& line : *order.items)
+                if (line.is_object())
+                    visit(order, reader.read(line));
+        },
+        "items");
 }
 
-const std::vector<DatedRecord>& ReportContext::paymentsInRange() {
-    if (!m_paymentsInRange)
-        m_paymentsInRange = inRange("payments");
-    return *m_paymentsInRange;
+void ReportContext::eachTax(const std::function<void(const Order&, const TaxEntry&)>& visit) {
+    TaxReader reader;
+    eachOrder(
+        OrderSet::valid,
+        [&](const Order& order) {
+            for (const auto& tax : *order.taxes)
+                if (tax.is_object())
+                    visit(order, reader.read(tax));
+        },
+        "taxes");
+}
+
+void ReportContext::eachPaymentInRange(const std::function<void(const Payment&)>& visit) {
+    PaymentReader reader;
+    eachInRange("payments", [&](const Json& entry, std::string&&) { visit(reader.read(entry)); });
 }
 
 const std::unordered_map<std::string, const Json*>&

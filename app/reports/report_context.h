@@ -3,8 +3,10 @@
 #include "core/json.h"
 #include "core/time.h"
 #include "reports/local_calendar.h"
+#include "reports/report_records.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -20,8 +22,15 @@ struct DatedRecord {
     std::string day;
 };
 
-// What one report call shares: the collections, read leniently, the date range, and the
-// derived sets (orders in range, valid orders, payments in range), each built once on first use.
+enum class OrderSet {
+    inRange,
+    // Orders in range whose status is neither "Cancelled" nor "Voided".
+    valid
+};
+
+// What one report call shares: the collections, read leniently, the date range and the day
+// keys. The derived sets (orders in range, valid orders, payments in range) are read in one pass
+// each, in collection order, and handed to the report record by record.
 class ReportContext {
 public:
     ReportContext(const Json& collections, std::optional<std::chrono::year_month_day> from,
@@ -29,6 +38,10 @@ public:
 
     // The record entries of a collection (a missing or non-list collection is empty).
     std::vector<const Json*> list(std::string_view collection) const;
+    // Calls visit(record) for each record entry of a collection, in order. nestedList names a
+    // list member the visits walk (an order's items), to have it fetched ahead with the records.
+    void eachRecord(std::string_view collection, const std::function<void(const Json&)>& visit,
+                    std::string_view nestedList = {});
     const Json& settings() const;
 
     std::string dayKey(const Json& recordOrText);
@@ -41,10 +54,12 @@ public:
 
     // The records of a collection that pass the range test, with their day keys.
     std::vector<DatedRecord> inRange(std::string_view collection);
-    const std::vector<DatedRecord>& ordersInRange();
-    // Orders in range whose status is neither "Cancelled" nor "Voided".
-    const std::vector<DatedRecord>& validOrders();
-    const std::vector<DatedRecord>& paymentsInRange();
+    void eachOrder(OrderSet set, const std::function<void(const Order&)>& visit,
+                   std::string_view nestedList = {});
+    // Each record of each valid order's items, or of its taxes.
+    void eachLine(const std::function<void(const Order&, const OrderLine&)>& visit);
+    void eachTax(const std::function<void(const Order&, const TaxEntry&)>& visit);
+    void eachPaymentInRange(const std::function<void(const Payment&)>& visit);
 
     // The first record of a collection whose id equals the id, or none.
     const Json* byId(std::string_view collection, const Json& id);
@@ -52,6 +67,10 @@ public:
     std::string name(std::string_view collection, const Json& id);
 
 private:
+    // Calls keep(entry, day) for each record of a collection that passes the range test.
+    void eachInRange(std::string_view collection,
+                     const std::function<void(const Json&, std::string&&)>& keep,
+                     std::string_view nestedList = {});
     const std::unordered_map<std::string, const Json*>& index(std::string_view collection);
 
     const Json& m_collections;
@@ -59,9 +78,6 @@ private:
     std::optional<std::string> m_until;
     Instant m_now;
     LocalCalendar m_calendar;
-    std::optional<std::vector<DatedRecord>> m_ordersInRange;
-    std::optional<std::vector<DatedRecord>> m_validOrders;
-    std::optional<std::vector<DatedRecord>> m_paymentsInRange;
     std::map<std::string, std::unordered_map<std::string, const Json*>, std::less<>> m_indexes;
 };
 

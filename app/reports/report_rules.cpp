@@ -136,9 +136,12 @@ bool present(const Json& record, std::string_view key) {
     return !member(record, key).is_null();
 }
 
-Json valueOr(const Json& record, std::string_view key, Json fallback) {
-    const Json& value = member(record, key);
+Json valueOr(const Json& value, Json fallback) {
     return value.is_null() ? std::move(fallback) : value;
+}
+
+Json valueOr(const Json& record, std::string_view key, Json fallback) {
+    return valueOr(member(record, key), std::move(fallback));
 }
 
 const Json& listAt(const Json& record, std::string_view key) {
@@ -153,6 +156,19 @@ double numberAt(const Json& record, std::string_view key) {
 
 std::string labelAt(const Json& record, std::string_view key) {
     return label(member(record, key));
+}
+
+bool labelIs(const Json& value, std::string_view text) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>() == text;
+    return value.is_null() ? text.empty() : label(value) == text;
+}
+
+std::string_view labelView(const Json& value, std::string& buffer) {
+    if (value.is_string())
+        return value.get_ref<const std::string&>();
+    buffer = label(value);
+    return buffer;
 }
 
 std::optional<std::string> idKey(const Json& id) {

@@ -4,6 +4,8 @@
 #include "core/time.h"
 
 #include <chrono>
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,12 +24,26 @@ Json numberValue(double value);
 const Json& member(const Json& record, std::string_view key);
 // True when the record has the member with a value other than null.
 bool present(const Json& record, std::string_view key);
+// The value unless it is null, else the fallback.
+Json valueOr(const Json& value, Json fallback);
 // The member when present, else the fallback.
 Json valueOr(const Json& record, std::string_view key, Json fallback);
 // The member when it is a list, else an empty list.
 const Json& listAt(const Json& record, std::string_view key);
 double numberAt(const Json& record, std::string_view key);
 std::string labelAt(const Json& record, std::string_view key);
+// label(value) == text, without copying a string value.
+bool labelIs(const Json& value, std::string_view text);
+// The label of a value: a string value itself, else its label written into the buffer.
+std::string_view labelView(const Json& value, std::string& buffer);
+
+// Hashes texts so that maps keyed by strings can be searched with a std::string_view.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>()(text);
+    }
+};
 
 // A hashable form of an id under JSON equality (5 and 5.0 match, 5 and "5" do not); none for
 // an absent id, which matches nothing.

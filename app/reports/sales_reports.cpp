@@ -3,82 +3,107 @@
 #include "reports/report_families.h"
 #include "reports/report_rules.h"
 
+#include <memory_resource>
+#include <optional>
 #include <unordered_map>
 
 namespace brovana::reports {
 
 namespace {
 
-double orderTax(const Json& order) {
-    return numberAt(order, "taxAmount") + numberAt(order, "includedTax");
-}
-
-Row orderRow(const DatedRecord& order) {
-    const Json& o = *order.record;
+Row orderRow(const Order& order) {
     Row row(16);
-    row.add("Invoice", member(o, "invoiceId"))
-        .add("Order", member(o, "id"))
+    row.add("Invoice", *order.invoiceId)
+        .add("Order", *order.id)
         .add("Date", order.day)
-        .add("Customer", member(o, "customerName"))
-        .add("Type", member(o, "type"))
-        .add("Status", member(o, "status"))
-        .add("Payment", member(o, "payment"))
-        .add("Subtotal", member(o, "subtotal"))
-        .add("Discount", member(o, "discountAmount"))
-        .add("Tax", numberValue(round(orderTax(o))))
-        .add("Total", member(o, "total"))
-        .add("Collected", valueOr(o, "paidAmount", 0))
-        .add("Refunded", valueOr(o, "refundedAmount", 0))
-        .add("Balance", numberValue(round(numberAt(o, "total") - numberAt(o, "paidAmount"))));
+        .add("Customer", *order.customerName)
+        .add("Type", *order.type)
+        .add("Status", *order.status)
+        .add("Payment", *order.payment)
+        .add("Subtotal", *order.subtotal)
+        .add("Discount", *order.discountAmount)
+        .add("Tax", numberValue(round(order.amounts.tax)))
+        .add("Total", *order.total)
+        .add("Collected", valueOr(*order.paidAmount, 0))
+        .add("Refunded", valueOr(*order.refundedAmount, 0))
+        .add("Balance", numberValue(round(order.amounts.total - order.amounts.paid)));
     return row;
 }
 
-// Per order id over the whole payments collection: how many payments and their amount.
-struct PaymentLedger {
-    int count = 0;
-    double amount = 0;
+// Per order id over the whole payments collection: how many payments and their amount. One
+// entry per order of a large outlet, so the entries live in one arena.
+class PaymentLedgers {
+public:
+    struct Ledger {
+        int count = 0;
+        double amount = 0;
+    };
+
+    explicit PaymentLedgers(ReportContext& context) {
+        MemberFinder orderId("orderId");
+        MemberFinder amount("amount");
+        context.eachRecord("payments", [&](const Json& payment) {
+            if (auto key = idKey(orderId(payment))) {
+                auto& ledger = m_byOrder[std::pmr::string(*key, &m_arena)];
+                ++ledger.count;
+                ledger.amount += number(amount(payment));
+            }
+        });
+    }
+
+    const Ledger& of(const Order& order) const {
+        static const Ledger none;
+        const auto key = idKey(*order.id);
+        const auto found = key ? m_byOrder.find(std::string_view(*key)) : m_byOrder.end();
+        return found == m_byOrder.end() ? none : found->second;
+    }
+
+private:
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::pmr::unordered_map<std::pmr::string, Ledger, TextHash, std::equal_to<>> m_byOrder{
+        &m_arena};
 };
 
-std::unordered_map<std::string, PaymentLedger> paymentLedgers(ReportContext& context) {
-    std::unordered_map<std::string, PaymentLedger> ledgers;
-    const auto payments = context.list("payments");
-    ledgers.reserve(payments.size());
-    for (const Json* payment : payments) {
-        if (auto key = idKey(member(*payment, "orderId"))) {
-            auto& ledger = ledgers[*key];
-            ++ledger.count;
-            ledger.amount += numberAt(*payment, "amount");
-        }
+bool selected(const Order& order, OrderSelection selection,
+              const std::optional<PaymentLedgers>& ledgers) {
+    switch (selection) {
+    case OrderSelection::all:
+    case OrderSelection::reconciliation:
+        return true;
+    case OrderSelection::discounted:
+        return order.amounts.discount > 0;
+    case OrderSelection::unpaid:
+        return order.amounts.paid < order.amounts.total;
+    case OrderSelection::splitPayment:
+        return ledgers->of(order).count > 1;
+    case OrderSelection::cancelled:
+        return labelIs(*order.status, "Cancelled");
+    case OrderSelection::voided:
+        return labelIs(*order.status, "Voided");
     }
-    return ledgers;
-}
-
-const PaymentLedger& ledgerOf(const std::unordered_map<std::string, PaymentLedger>& ledgers,
-                              const Json& order) {
-    static const PaymentLedger none;
-    const auto key = idKey(member(order, "id"));
-    const auto found = key ? ledgers.find(*key) : ledgers.end();
-    return found == ledgers.end() ? none : found->second;
+    return false;
 }
 
 const std::vector<std::string_view> orderMetrics{"Orders",   "Sales",    "Collected",
                                                  "Refunded", "Discount", "Tax"};
 
-std::string orderGroupKey(ReportContext& context, const DatedRecord& order,
-                          OrderGrouping grouping) {
-    const Json& o = *order.record;
+// The group key of an order, written into the buffer when it is not a stored text.
+std::string_view orderGroupKey(ReportContext& context, const Order& order, OrderGrouping grouping,
+                               std::string& buffer) {
     switch (grouping) {
     case OrderGrouping::hour:
-        return std::to_string(context.localHour(member(o, "createdAt")).value_or(0)) + ":00";
+        buffer = std::to_string(context.localHour(*order.createdAt).value_or(0)) + ":00";
+        return buffer;
     case OrderGrouping::day:
     case OrderGrouping::dayWithGrowth:
         return order.day;
     case OrderGrouping::month:
-        return order.day.size() > 6 ? order.day.substr(0, 7) : order.day;
+        return std::string_view(order.day).substr(0, order.day.size() > 6 ? 7 : order.day.size());
     case OrderGrouping::orderType:
-        return labelAt(o, "type");
+        return labelView(*order.type, buffer);
     case OrderGrouping::table:
-        return context.name("tables", member(o, "table"));
+        buffer = context.name("tables", *order.table);
+        return buffer;
     }
     return {};
 }
@@ -86,27 +111,28 @@ std::string orderGroupKey(ReportContext& context, const DatedRecord& order,
 } // namespace
 
 Json salesSummary(ReportContext& context) {
-    const auto& orders = context.validOrders();
+    std::size_t orders = 0;
     double invoiced = 0;
     double collected = 0;
     double tax = 0;
-    for (const auto& order : orders) {
-        invoiced += numberAt(*order.record, "total");
-        collected += numberAt(*order.record, "paidAmount");
-        tax += orderTax(*order.record);
-    }
+    context.eachOrder(OrderSet::valid, [&](const Order& order) {
+        ++orders;
+        invoiced += order.amounts.total;
+        collected += order.amounts.paid;
+        tax += order.amounts.tax;
+    });
     invoiced = round(invoiced);
     collected = round(collected);
     double refunded = 0;
     for (const auto& refund : context.inRange("refunds"))
         refunded += numberAt(*refund.record, "amount");
-    const double count = static_cast<double>(orders.size());
+    const double count = static_cast<double>(orders);
     Row row;
-    row.add("Orders", orders.size())
+    row.add("Orders", orders)
         .add("Invoiced", numberValue(invoiced))
         .add("Collected", numberValue(collected))
         .add("Refunded", numberValue(round(refunded)))
-        .add("Average order", numberValue(orders.empty() ? 0 : round(invoiced / count)))
+        .add("Average order", numberValue(orders == 0 ? 0 : round(invoiced / count)))
         .add("Outstanding", numberValue(round(invoiced - collected)))
         .add("Tax", numberValue(round(tax)));
     return Json::array({row.take()});
@@ -115,92 +141,67 @@ Json salesSummary(ReportContext& context) {
 Json orderRows(ReportContext& context, OrderSelection selection) {
     const bool byStatus =
         selection == OrderSelection::cancelled || selection == OrderSelection::voided;
-    const auto& source = byStatus ? context.ordersInRange() : context.validOrders();
     const bool needsLedger =
         selection == OrderSelection::splitPayment || selection == OrderSelection::reconciliation;
-    const auto ledgers =
-        needsLedger ? paymentLedgers(context) : std::unordered_map<std::string, PaymentLedger>();
+    std::optional<PaymentLedgers> ledgers;
+    if (needsLedger)
+        ledgers.emplace(context);
     Json rows = Json::array();
-    for (const auto& order : source) {
-        const Json& o = *order.record;
-        bool keep = true;
-        switch (selection) {
-        case OrderSelection::all:
-        case OrderSelection::reconciliation:
-            break;
-        case OrderSelection::discounted:
-            keep = numberAt(o, "discountAmount") > 0;
-            break;
-        case OrderSelection::unpaid:
-            keep = numberAt(o, "paidAmount") < numberAt(o, "total");
-            break;
-        case OrderSelection::splitPayment:
-            keep = ledgerOf(ledgers, o).count > 1;
-            break;
-        case OrderSelection::cancelled:
-            keep = labelAt(o, "status") == "Cancelled";
-            break;
-        case OrderSelection::voided:
-            keep = labelAt(o, "status") == "Voided";
-            break;
-        }
-        if (!keep)
-            continue;
+    context.eachOrder(byStatus ? OrderSet::inRange : OrderSet::valid, [&](const Order& order) {
+        if (!selected(order, selection, ledgers))
+            return;
         Row row = orderRow(order);
         if (selection == OrderSelection::reconciliation) {
-            const double ledger = round(ledgerOf(ledgers, o).amount);
+            const double ledger = round(ledgers->of(order).amount);
             row.add("Payment ledger", numberValue(ledger))
-                .add("Ledger difference", numberValue(round(numberAt(o, "paidAmount") - ledger)));
+                .add("Ledger difference", numberValue(round(order.amounts.paid - ledger)));
         }
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 
 Json invoiceLines(ReportContext& context) {
     Json rows = Json::array();
-    for (const auto& order : context.validOrders()) {
-        for (const auto& line : listAt(*order.record, "items")) {
-            if (!line.is_object())
+    std::string addons;
+    context.eachLine([&](const Order& order, const OrderLine& line) {
+        const double gross = round(number(*line.price) * number(*line.qty));
+        addons.clear();
+        for (const auto& addon : *line.addons) {
+            if (!addon.is_object())
                 continue;
-            const double gross = round(numberAt(line, "price") * numberAt(line, "qty"));
-            std::string addons;
-            for (const auto& addon : listAt(line, "addons")) {
-                if (!addon.is_object())
-                    continue;
-                if (!addons.empty())
-                    addons += ", ";
-                addons += labelAt(addon, "name");
-            }
-            Row row;
-            row.add("Invoice", member(*order.record, "invoiceId"))
-                .add("Item", member(line, "name"))
-                .add("Variant", valueOr(member(line, "variant"), "name", ""))
-                .add("Addons", addons)
-                .add("Quantity", member(line, "qty"))
-                .add("Gross", numberValue(gross))
-                .add("Discount", valueOr(line, "discountAmount", 0))
-                .add("Net", valueOr(line, "net", numberValue(gross)))
-                .add("Total", valueOr(line, "total", numberValue(gross)));
-            rows.push_back(row.take());
+            if (!addons.empty())
+                addons += ", ";
+            addons += labelAt(addon, "name");
         }
-    }
+        Row row;
+        row.add("Invoice", *order.invoiceId)
+            .add("Item", *line.name)
+            .add("Variant", valueOr(*line.variant, "name", ""))
+            .add("Addons", addons)
+            .add("Quantity", *line.qty)
+            .add("Gross", numberValue(gross))
+            .add("Discount", valueOr(*line.discountAmount, 0))
+            .add("Net", valueOr(*line.net, numberValue(gross)))
+            .add("Total", valueOr(*line.total, numberValue(gross)));
+        rows.push_back(row.take());
+    });
     return rows;
 }
 
 Json orderGroups(ReportContext& context, OrderGrouping grouping) {
     Grouping groups(orderMetrics);
-    for (const auto& order : context.validOrders()) {
-        const Json& o = *order.record;
-        groups.add(orderGroupKey(context, order, grouping),
-                   {1, numberAt(o, "total"), numberAt(o, "paidAmount"),
-                    numberAt(o, "refundedAmount"), numberAt(o, "discountAmount"), orderTax(o)});
-    }
+    std::string buffer;
+    context.eachOrder(OrderSet::valid, [&](const Order& order) {
+        const OrderAmounts& a = order.amounts;
+        groups.add(orderGroupKey(context, order, grouping, buffer),
+                   {1, a.total, a.paid, a.refunded, a.discount, a.tax});
+    });
     groups.sortByKey();
     if (grouping != OrderGrouping::dayWithGrowth)
         return groups.rows();
 
-    Json rows = Json::array();
+    Json rows = rowList(groups.groups().size());
     const Group* previous = nullptr;
     for (const auto& group : groups.groups()) {
         const double sales = group.values[1];
@@ -241,13 +242,16 @@ Json menuPriceAudit(ReportContext& context) {
 
 Json offerUsage(ReportContext& context) {
     Grouping groups({"Applications", "Discount", "Order sales"});
-    for (const auto& order : context.validOrders()) {
-        for (const auto& application : listAt(*order.record, "offerApplications")) {
+    MemberFinder name("name");
+    MemberFinder discount("discount");
+    std::string buffer;
+    context.eachOrder(OrderSet::valid, [&](const Order& order) {
+        for (const auto& application : *order.offerApplications) {
             if (application.is_object())
-                groups.add(labelAt(application, "name"), {1, numberAt(application, "discount"),
-                                                          numberAt(*order.record, "total")});
+                groups.add(labelView(name(application), buffer),
+                           {1, number(discount(application)), order.amounts.total});
         }
-    }
+    });
     return groups.rows();
 }
 

@@ -161,10 +161,16 @@ Json openingClosingStock(ReportContext& context) {
 
 Json usageVariance(ReportContext& context) {
     std::unordered_map<std::string, double> recipeUsage;
-    for (const auto& order : context.validOrders())
-        for (const auto& usage : listAt(*order.record, "ingredientUsage"))
-            if (auto key = idKey(member(usage, "ingredientId")))
-                recipeUsage[*key] += numberAt(usage, "quantity");
+    MemberFinder ingredientId("ingredientId");
+    MemberFinder quantity("quantity");
+    context.eachOrder(
+        OrderSet::valid,
+        [&](const Order& order) {
+            for (const auto& usage : *order.ingredientUsage)
+                if (auto key = idKey(ingredientId(usage)))
+                    recipeUsage[*key] += number(quantity(usage));
+        },
+        "ingredientUsage");
     const auto byItem = movementsByItem(context);
     Json rows = Json::array();
     for (const Json* item : context.list("inventory")) {

@@ -102,6 +102,39 @@ TEST(ReportDayKeys, OffsetChangeInsideAnHour) {
     EXPECT_EQ(calendar.dayKey("2025-03-08T18:31:00Z"), "2025-03-09");
 }
 
+TEST(ReportDayKeys, DaylightSavingChangesAndHoursFarApartInOneCalendar) {
+    LocalZone zone("America/New_York");
+    reports::LocalCalendar calendar;
+    struct Case {
+        const char* at;
+        const char* day;
+        int hour;
+    };
+    const Case cases[] = {
+        {"2025-03-09T04:30:00Z", "2025-03-08", 23}, // standard time, UTC-5
+        {"2025-03-09T06:59:59Z", "2025-03-09", 1},
+        {"2025-03-09T07:00:00Z", "2025-03-09", 3}, // daylight time from here, UTC-4
+        {"2025-03-10T03:30:00Z", "2025-03-09", 23},
+        {"2025-03-10T04:30:00Z", "2025-03-10", 0},
+        {"2025-11-02T04:30:00Z", "2025-11-02", 0},
+        {"2025-11-02T05:59:59Z", "2025-11-02", 1},
+        {"2025-11-02T06:00:00Z", "2025-11-02", 1}, // standard time again
+        {"2025-11-03T04:30:00Z", "2025-11-02", 23},
+        // 4096 hours before or after one of the hours above, in the other offset.
+        {"2025-08-27T20:30:00Z", "2025-08-27", 16},
+        {"2024-09-20T12:30:00Z", "2024-09-20", 8},
+        {"2025-05-16T12:30:00Z", "2025-05-16", 8},
+        {"2026-04-22T20:30:00Z", "2026-04-22", 16},
+    };
+    // Twice, so that the second round reads what the first one left behind.
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [at, day, hour] : cases) {
+            EXPECT_EQ(calendar.dayKey(at), day) << at;
+            EXPECT_EQ(calendar.localHour(at), hour) << at;
+        }
+    }
+}
+
 TEST(ReportRange, WholeLocalDaysInclusive) {
     LocalZone zone("America/New_York");
     const Json collections = {
