@@ -29,24 +29,31 @@ Json rowList(std::size_t capacity) {
 Grouping::Grouping(std::vector<std::string_view> metrics)
     : m_metrics(std::move(metrics)) {}
 
+Group& Grouping::newGroup(std::string_view key) {
+    char* text = static_cast<char*>(m_arena.allocate(key.size(), 1));
+    std::copy(key.begin(), key.end(), text);
+    m_groups.push_back({std::string_view(text, key.size()), m_values.size()});
+    m_values.resize(m_values.size() + m_metrics.size(), 0.0);
+    return m_groups.back();
+}
+
 void Grouping::add(std::string_view key, std::initializer_list<double> values) {
     if (key.empty())
         key = "Unspecified";
     auto position = m_positions.find(key);
     if (position == m_positions.end()) {
-        position = m_positions.emplace(std::string(key), m_groups.size()).first;
-        m_groups.push_back({std::string(key), std::vector<double>(m_metrics.size(), 0.0)});
+        const std::size_t index = m_groups.size();
+        position = m_positions.emplace(newGroup(key).key, index).first;
     }
-    auto& totals = m_groups[position->second].values;
-    size_t i = 0;
+    double* totals = &m_values[m_groups[position->second].firstValue];
     for (const double value : values) {
-        totals[i] = round(totals[i] + value);
-        ++i;
+        *totals = round(*totals + value);
+        ++totals;
     }
 }
 
-void Grouping::addEmpty(std::string key) {
-    m_groups.push_back({std::move(key), std::vector<double>(m_metrics.size(), 0.0)});
+void Grouping::addEmpty(std::string_view key) {
+    newGroup(key);
 }
 
 void Grouping::sortByKey() {
@@ -55,17 +62,18 @@ void Grouping::sortByKey() {
 }
 
 void Grouping::sortByFirstMetric(bool descending) {
-    std::stable_sort(m_groups.begin(), m_groups.end(),
-                     [descending](const Group& a, const Group& b) {
-                         return descending ? a.values[0] > b.values[0] : a.values[0] < b.values[0];
-                     });
+    std::stable_sort(m_groups.begin(), m_groups.end(), [&](const Group& a, const Group& b) {
+        const double first = value(a, 0);
+        const double second = value(b, 0);
+        return descending ? first > second : first < second;
+    });
 }
 
 Row Grouping::row(const Group& group) const {
     Row row(m_metrics.size() + 2);
     row.add("Group", group.key);
     for (size_t i = 0; i < m_metrics.size(); ++i)
-        row.add(m_metrics[i], numberValue(group.values[i]));
+        row.add(m_metrics[i], numberValue(value(group, i)));
     return row;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "core/json.h"
-#include "reports/report_rules.h"
 
+#include <cstddef>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +30,9 @@ private:
 Json rowList(std::size_t capacity);
 
 struct Group {
-    std::string key;
-    std::vector<double> values;
+    std::string_view key;
+    // Where the group's values start among all values, one per metric.
+    std::size_t firstValue;
 };
 
 // Groups rows by a text key: each group holds one value per metric, rounded after every
@@ -38,25 +40,35 @@ struct Group {
 class Grouping {
 public:
     explicit Grouping(std::vector<std::string_view> metrics);
+    Grouping(const Grouping&) = delete;
+    Grouping& operator=(const Grouping&) = delete;
 
     // An empty key counts as "Unspecified". One value per metric, in metric order.
     void add(std::string_view key, std::initializer_list<double> values);
     // Adds a group with every metric at 0 without looking for an existing one.
-    void addEmpty(std::string key);
+    void addEmpty(std::string_view key);
 
     void sortByKey();
     // Stable: groups with equal values keep their order.
     void sortByFirstMetric(bool descending);
 
     const std::vector<Group>& groups() const { return m_groups; }
+    double value(const Group& group, std::size_t metric) const {
+        return m_values[group.firstValue + metric];
+    }
     // "Group" followed by the metrics, one row per group.
     Json rows() const;
     Row row(const Group& group) const;
 
 private:
+    Group& newGroup(std::string_view key);
+
     std::vector<std::string_view> m_metrics;
+    // The key texts and the key index, kept together for the length of one report.
+    std::pmr::monotonic_buffer_resource m_arena;
+    std::pmr::unordered_map<std::string_view, std::size_t> m_positions{&m_arena};
     std::vector<Group> m_groups;
-    std::unordered_map<std::string, size_t, TextHash, std::equal_to<>> m_positions;
+    std::vector<double> m_values;
 };
 
 } // namespace brovana::reports

@@ -87,9 +87,9 @@ Json itemGroups(ReportContext& context, ItemGrouping grouping) {
     });
     if (grouping == ItemGrouping::lowSelling) {
         for (const Json* dish : context.list("menu")) {
-            std::string name = labelAt(*dish, "name");
+            const std::string name = labelAt(*dish, "name");
             if (!soldNames.contains(name))
-                groups.addEmpty(std::move(name));
+                groups.addEmpty(name);
         }
     }
     groups.sortByFirstMetric(grouping != ItemGrouping::lowSelling);

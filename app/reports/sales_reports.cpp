@@ -204,8 +204,8 @@ Json orderGroups(ReportContext& context, OrderGrouping grouping) {
     Json rows = rowList(groups.groups().size());
     const Group* previous = nullptr;
     for (const auto& group : groups.groups()) {
-        const double sales = group.values[1];
-        const double before = previous ? previous->values[1] : 0;
+        const double sales = groups.value(group, 1);
+        const double before = previous ? groups.value(*previous, 1) : 0;
         Row row = groups.row(group);
         row.add("Growth %",
                 before == 0 ? Json("—") : numberValue(round((sales - before) / before * 100)));
