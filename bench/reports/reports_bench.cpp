@@ -7,14 +7,20 @@
 #include <cstdlib>
 #include <ctime>
 #include <malloc.h>
+#include <string>
 
 using namespace brovana;
 
 namespace {
 
 const Json& workspace() {
-    // Read back from its text, as a workspace arrives from the server or the local store.
-    static const Json db = Json::parse(bench::generateWorkspace({}).dump());
+    // Read back from its text, as a workspace arrives from the server or the local store. The
+    // generated tree is gone before the text is read: freed after it, it would leave hundreds of
+    // thousands of free fragments between the records, which no running client has.
+    static const Json db = [] {
+        const std::string text = bench::generateWorkspace({}).dump();
+        return Json::parse(text);
+    }();
     return db;
 }
 
