@@ -59,7 +59,9 @@ Charset charsetOf(const QByteArray& contentType) {
     return mediaType == "application/json" ? Charset::Utf8 : Charset::Latin1;
 }
 
-std::string decodeText(const QByteArray& contentType, const QByteArray& body) {
+} // namespace
+
+std::string decodeResponseText(const QByteArray& contentType, const QByteArray& body) {
     switch (charsetOf(contentType)) {
     case Charset::Utf8: {
         QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -80,10 +82,11 @@ std::string decodeText(const QByteArray& contentType, const QByteArray& body) {
     return QString::fromLatin1(body).toStdString();
 }
 
-} // namespace
-
 Json decodeResponseBody(const QByteArray& contentType, const QByteArray& body) {
-    const std::string text = decodeText(contentType, body);
+    return parseResponseText(decodeResponseText(contentType, body));
+}
+
+Json parseResponseText(const std::string& text) {
     if (text.empty()) {
         return Json::object();
     }
@@ -92,6 +95,13 @@ Json decodeResponseBody(const QByteArray& contentType, const QByteArray& body) {
     } catch (const Json::exception&) {
         throw ApiException(messages::invalidResponse);
     }
+}
+
+Json requireObject(Json answer) {
+    if (!answer.is_object()) {
+        throw ApiException(messages::invalidRecord);
+    }
+    return answer;
 }
 
 } // namespace brovana

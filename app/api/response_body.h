@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QByteArray>
+#include <string>
 
 namespace brovana {
 
@@ -11,5 +12,13 @@ namespace brovana {
 // JSON; an empty text is {}. Malformed bytes or JSON throw ApiException
 // messages::invalidResponse.
 Json decodeResponseBody(const QByteArray& contentType, const QByteArray& body);
+
+// The two steps of decodeResponseBody: the body as UTF-8 text, and that text parsed.
+std::string decodeResponseText(const QByteArray& contentType, const QByteArray& body);
+Json parseResponseText(const std::string& text);
+
+// The answer when it is a JSON object; anything else throws ApiException
+// messages::invalidRecord.
+Json requireObject(Json answer);
 
 } // namespace brovana

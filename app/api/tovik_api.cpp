@@ -70,13 +70,6 @@ std::string failureMessage(const Json& value, int status) {
     return "Request failed (" + std::to_string(status) + ").";
 }
 
-Json requireObject(Json value) {
-    if (!value.is_object()) {
-        throw ApiException(messages::invalidRecord);
-    }
-    return value;
-}
-
 } // namespace
 
 TovikApi::TovikApi(PreferenceStore& preferences, SecureStorage& secureStorage, const Clock& clock,
@@ -105,7 +98,18 @@ QCoro::Task<Json> TovikApi::request(std::string path, RequestOptions options) {
     co_return requireObject(co_await send(method, std::move(path), std::move(options)));
 }
 
+QCoro::Task<std::string> TovikApi::requestText(std::string path, RequestOptions options) {
+    const std::string method = options.body ? "POST" : "GET";
+    co_return co_await sendText(method, std::move(path), std::move(options));
+}
+
 QCoro::Task<Json> TovikApi::send(std::string method, std::string path, RequestOptions options) {
+    co_return parseResponseText(
+        co_await sendText(std::move(method), std::move(path), std::move(options)));
+}
+
+QCoro::Task<std::string> TovikApi::sendText(std::string method, std::string path,
+                                            RequestOptions options) {
     if (path.empty() || path.front() != '/') {
         throw std::invalid_argument("request path must begin with '/'");
     }
@@ -130,11 +134,12 @@ QCoro::Task<Json> TovikApi::send(std::string method, std::string path, RequestOp
     if ((method == "POST" && path == sessionPath) || !sessionReplaced) {
         updateCookie(answer.setCookie);
     }
-    const Json value = decodeResponseBody(answer.contentType, answer.body);
+    std::string text = decodeResponseText(answer.contentType, answer.body);
     qCDebug(lcApi) << method.c_str() << QUrl(QString::fromStdString(path)).path() << answer.status;
     if (answer.status >= 200 && answer.status <= 299) {
-        co_return value;
+        co_return text;
     }
+    const Json value = parseResponseText(text);
     if (answer.status == 403 && path == restaurantPath) {
         forgetOfflineSession();
     }

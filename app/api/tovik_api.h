@@ -39,6 +39,10 @@ public:
 
     // GET, or POST when options.body is given; the answer must be a JSON object.
     virtual QCoro::Task<Json> request(std::string path, RequestOptions options = {});
+    // As request, but hands back the decoded text of the answer without reading it, for callers
+    // that need only part of a large answer (parseResponseText and requireObject read it as
+    // request does). Never answered locally.
+    QCoro::Task<std::string> requestText(std::string path, RequestOptions options = {});
     // The request pipeline: method "GET" or "POST"; any JSON value of a 2xx answer, {} for an
     // empty body.
     QCoro::Task<Json> send(std::string method, std::string path, RequestOptions options);
@@ -75,6 +79,8 @@ private:
         QByteArray body;
     };
 
+    // send without parsing the text of a successful answer.
+    QCoro::Task<std::string> sendText(std::string method, std::string path, RequestOptions options);
     QCoro::Task<Answer> exchange(const std::string& method, const std::string& url,
                                  const RequestOptions& options);
     QCoro::Task<Json> sendSession(Json body, std::chrono::milliseconds timeout);

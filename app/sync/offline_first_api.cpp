@@ -72,6 +72,13 @@ bool hasWalletPayment(const Json& data) {
     return false;
 }
 
+// The member when it is an object, else an empty object (a large workspace is not copied).
+const Json& objectMember(const Json& value, const char* key) {
+    static const Json empty = Json::object();
+    const auto member = value.find(key);
+    return member != value.end() && member->is_object() ? *member : empty;
+}
+
 QString printFolder(const UserFolders& folders) {
     return QDir(folders.documents()).filePath(QStringLiteral("Selvaro/print-queue"));
 }
@@ -112,7 +119,7 @@ OfflineFirstApi::OfflineFirstApi(OfflineServices services, std::unique_ptr<Local
     , m_sync(new SyncEngine(
           *m_database,
           [this](std::string path, RequestOptions options) {
-              return remoteRequest(std::move(path), std::move(options));
+              return requestText(std::move(path), std::move(options));
           },
           m_clock, this)) {}
 
@@ -277,11 +284,11 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     const std::string name = label(body.value("command", Json()));
     if (!mayQueueOffline(name))
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
-    const std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
+    std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
     if (!local)
         throw ApiException(text::outletNotSaved);
-    const Json db = record(local->value("db", Json()));
-    const Json user = record(local->value("user", Json()));
+    const Json& db = objectMember(*local, "db");
+    const Json& user = objectMember(*local, "user");
     const Json data = record(body.value("data", Json()));
     if (hasWalletPayment(data))
         throw ApiException(text::walletNeedsConnection, 422);
@@ -345,8 +352,8 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         throw ApiException::connectivity();
     co_await m_sync->refreshCounts();
 
-    const std::optional<Json> fresh = co_await m_database->loadWorkspace(outletId);
-    Json acknowledgement = fresh ? *fresh : *local;
+    std::optional<Json> fresh = co_await m_database->loadWorkspace(outletId);
+    Json acknowledgement = fresh ? std::move(*fresh) : std::move(*local);
     acknowledgement["offline"] = true;
     acknowledgement["result"] = change.result;
     co_return acknowledgement;

@@ -50,7 +50,7 @@ public:
     QCoro::Task<Json> signInWithPin(std::string email, std::string pin) override;
     QCoro::Task<void> signOut() override;
 
-    // The plain server request, never answered locally (what the sync engine sends with).
+    // The plain server request, never answered locally.
     QCoro::Task<Json> remoteRequest(std::string path, RequestOptions options);
 
     // The terminal identifier: four upper-case hexadecimal digits, made once and kept.

@@ -1,10 +1,12 @@
 #include "sync/sync_engine.h"
 
 #include "api/commands.h"
+#include "api/response_body.h"
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "offline/local_database.h"
 #include "platform/clock.h"
+#include "sync/acknowledgement_head.h"
 #include "sync/outlet_request.h"
 
 #include <QCoro/QCoroSignal>
@@ -26,17 +28,16 @@ constexpr const char* signInAgainMessage = "Sign in online again to send offline
 // Local records that a refused entry flags as rejected.
 constexpr std::array<const char*, 2> flaggedCollections = {"orders", "payments"};
 
-// The integer part of db.revision, when db holds a number there.
-std::optional<std::int64_t> revisionOf(const Json& envelope) {
-    const Json revision = atPath(envelope, "db.revision");
+// The integer part of a revision, when it is a number.
+std::optional<std::int64_t> integerPart(const Json& revision) {
     if (!revision.is_number())
         return std::nullopt;
     return static_cast<std::int64_t>(std::trunc(revision.get<double>()));
 }
 
 // The server's identifier of what an accepted command created: result.orderId, else result.id.
-std::string serverReference(const Json& acknowledgement) {
-    const Json result = record(acknowledgement.value("result", Json()));
+std::string serverReference(const Json& answerResult) {
+    const Json result = record(answerResult);
     for (const char* key : {"orderId", "id"}) {
         const auto it = result.find(key);
         if (it != result.end() && !it->is_null())
@@ -50,9 +51,10 @@ std::string serverReference(const Json& acknowledgement) {
 struct SyncEngine::PushState {
     std::optional<std::int64_t> revision;
     IdentifierMap identifiers;
-    // The newest workspace the server sent during this push, stored once when the push ends so
-    // that a long outbox does not rewrite a large outlet once per entry.
-    std::optional<Json> workspace;
+    // The text of the newest workspace the server sent during this push, read and stored once
+    // when the push ends, so that a long outbox does not decode and rewrite a large outlet once
+    // per entry.
+    std::optional<std::string> workspace;
 };
 
 SyncEngine::SyncEngine(LocalDatabase& database, RemoteRequest remote, const Clock& clock,
@@ -199,8 +201,15 @@ QCoro::Task<bool> SyncEngine::push(std::string outletId) {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && state.workspace)
-        co_await m_database.saveWorkspace(outletId, *state.workspace);
+    if (self && state.workspace) {
+        try {
+            Json workspace = requireObject(parseResponseText(*state.workspace));
+            co_await m_database.saveWorkspace(outletId, std::move(workspace));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
     if (failure)
         std::rethrow_exception(failure);
     if (self && worked)
@@ -209,8 +218,8 @@ QCoro::Task<bool> SyncEngine::push(std::string outletId) {
 }
 
 QCoro::Task<void> SyncEngine::fetchRevision(std::string outletId, PushState& state) {
-    Json answer = co_await m_remote(restaurantPath, outletRequest(outletId));
-    state.revision = revisionOf(answer).value_or(0);
+    std::string answer = co_await m_remote(restaurantPath, outletRequest(outletId));
+    state.revision = integerPart(readAcknowledgementHead(answer).revision).value_or(0);
     state.workspace = std::move(answer);
 }
 
@@ -228,7 +237,8 @@ QCoro::Task<bool> SyncEngine::pushEntries(std::string outletId, PushState& state
         payload["recordedAt"] = entry.recordedAt;
         payload = replaceIdentifiers(payload, state.identifiers);
 
-        std::optional<Json> acknowledgement;
+        std::string answer;
+        std::optional<AcknowledgementHead> acknowledgement;
         for (int attempt = 0; attempt < 2 && !acknowledgement; ++attempt) {
             if (!state.revision)
                 co_await fetchRevision(outletId, state);
@@ -237,7 +247,8 @@ QCoro::Task<bool> SyncEngine::pushEntries(std::string outletId, PushState& state
                               entry.idempotencyKey);
             std::optional<ApiException> refusal;
             try {
-                acknowledgement = co_await m_remote(restaurantPath, std::move(options));
+                answer = co_await m_remote(restaurantPath, std::move(options));
+                acknowledgement = readAcknowledgementHead(answer);
             } catch (const ApiException& error) {
                 refusal = error;
             }
@@ -271,16 +282,16 @@ QCoro::Task<bool> SyncEngine::pushEntries(std::string outletId, PushState& state
         if (!acknowledgement)
             continue;
 
-        const std::string reference = serverReference(*acknowledgement);
+        const std::string reference = serverReference(acknowledgement->result);
         std::optional<std::string> serverRef;
         if (!reference.empty())
             serverRef = reference;
         co_await m_database.markSent(entry.seq, serverRef);
         if (entry.command == "order.create" && entry.localRef && !reference.empty())
             state.identifiers[*entry.localRef] = reference;
-        if (acknowledgement->value("db", Json()).is_object()) {
-            state.revision = revisionOf(*acknowledgement);
-            state.workspace = std::move(*acknowledgement);
+        if (acknowledgement->hasWorkspace) {
+            state.revision = integerPart(acknowledgement->revision);
+            state.workspace = std::move(answer);
         }
     }
     co_return true;
@@ -314,9 +325,10 @@ QCoro::Task<void> SyncEngine::pull(std::string outletId) {
     const std::string path =
         revision ? std::string(restaurantPath) + "?since=" + std::to_string(*revision)
                  : restaurantPath;
-    Json answer = co_await m_remote(path, outletRequest(outletId));
+    const std::string text = co_await m_remote(path, outletRequest(outletId));
     if (!self)
         co_return;
+    Json answer = requireObject(parseResponseText(text));
     markOnline(true);
     if (answer.value("unchanged", Json()) == Json(true))
         co_await m_database.touchOutlet(outletId);

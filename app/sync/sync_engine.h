@@ -22,8 +22,11 @@ class Clock;
 class LocalDatabase;
 struct OutboxEntry;
 
-// The API client's plain server request, which never answers from local data.
-using RemoteRequest = std::function<QCoro::Task<Json>(std::string path, RequestOptions options)>;
+// The API client's plain server request, which never answers from local data. It hands back the
+// text of the answer: an acknowledgement carries the whole workspace, which a push reads only
+// when it stores it.
+using RemoteRequest =
+    std::function<QCoro::Task<std::string>(std::string path, RequestOptions options)>;
 // The outlet the signed-in user works in, if any.
 using CurrentOutlet = std::function<std::optional<std::string>()>;
 

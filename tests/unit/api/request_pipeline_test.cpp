@@ -126,6 +126,20 @@ TEST_F(RequestPipeline, SendReturnsAnyJsonValue) {
     EXPECT_EQ(*outcome.value, Json::array({1, "two"}));
 }
 
+TEST_F(RequestPipeline, RequestTextHandsBackTheAnswerUnreadAndFailsAsRequestDoes) {
+    const QByteArray partial = R"({"result":{"id":"R-1"},"db":{"revision":2},"tail":)";
+    server.enqueue(ScriptedResponse::raw(200, "application/json", partial));
+    const auto text = outcomeOf(api->requestText("/api/restaurant"));
+    ASSERT_TRUE(text.value);
+    EXPECT_EQ(*text.value, partial.toStdString());
+
+    server.enqueue(ScriptedResponse::json(422, {{"error", "Table 4 is closed."}}));
+    const auto refused = outcomeOf(api->requestText("/api/restaurant"));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->message(), "Table 4 is closed.");
+    EXPECT_EQ(refused.error->statusCode(), 422);
+}
+
 TEST_F(RequestPipeline, UnreachableServerIsAConnectivityFailure) {
     ScriptedHttpServer gone;
     gone.stop();

@@ -1,3 +1,4 @@
+#include "api/api_messages.h"
 #include "api/commands.h"
 #include "sync/identifier_map.h"
 #include "sync/outlet_request.h"
@@ -181,6 +182,29 @@ TEST_F(SyncEngineTest, StoresTheLastAcknowledgedWorkspaceWhenThePushStops) {
     EXPECT_EQ(engine().current().online, false);
     EXPECT_EQ(QCoro::waitFor(api->database().revision("o1")), restaurant.outlet("o1")["revision"]);
     EXPECT_EQ(outbox().size(), 1u);
+}
+
+// The server took the command and said so, but the workspace behind its result cannot be read:
+// the entry is sent (sending it again would only replay the answer), the stored copy stays as it
+// was and the synchronisation does not count as complete.
+TEST_F(SyncEngineTest, AcknowledgementWithAnUnreadableWorkspaceIsSentButNotStored) {
+    pull("o1");
+    queue("cash.move", {{"amount", 1}});
+    const Json stored = *QCoro::waitFor(api->database().loadWorkspace("o1"));
+    server.setHandler([&](const RecordedRequest& request) {
+        ScriptedResponse answer = restaurant.answer(request);
+        if (request.method == "POST")
+            answer.body = R"({"result":{"id":"R-1"},"db":{"revision":2,"orders":[{]})";
+        return answer;
+    });
+
+    run(engine().syncNow("o1"));
+
+    const auto sent = outbox("sent");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(*QCoro::waitFor(api->database().loadWorkspace("o1")), stored);
+    EXPECT_EQ(engine().current().message, messages::invalidResponse);
+    EXPECT_EQ(engine().failures(), 1);
 }
 
 TEST_F(SyncEngineTest, UnchangedPullKeepsTheStoredWorkspace) {
