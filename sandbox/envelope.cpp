@@ -4,24 +4,29 @@
 
 namespace brovana::sandbox {
 
-namespace {
-
-std::string dump(const Json& value) {
-    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-} // namespace
-
 std::string envelopeText(SandboxState& state, const std::string& outletId, const Json& user,
                          const Json& leading) {
-    std::string text = "{";
-    for (const auto& [key, value] : leading.items())
-        text += dump(Json(key)) + ":" + dump(value) + ",";
-    text += "\"db\":" + dump(state.scope(outletId).data());
-    text += ",\"users\":" + dump(state.staff());
-    text += ",\"user\":" + dump(user);
-    text += ",\"outlets\":" + dump(state.outletsFor(user));
-    text += ",\"outletId\":" + dump(Json(outletId)) + "}";
+    const std::string db = state.scope(outletId).text();
+    std::string text;
+    text.reserve(db.size() + 4096);
+    text += '{';
+    for (const auto& [key, value] : leading.items()) {
+        text += jsonText(Json(key));
+        text += ':';
+        text += jsonText(value);
+        text += ',';
+    }
+    text += "\"db\":";
+    text += db;
+    text += ",\"users\":";
+    text += jsonText(state.staff());
+    text += ",\"user\":";
+    text += jsonText(user);
+    text += ",\"outlets\":";
+    text += jsonText(state.outletsFor(user));
+    text += ",\"outletId\":";
+    text += jsonText(Json(outletId));
+    text += '}';
     return text;
 }
 

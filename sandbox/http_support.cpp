@@ -24,7 +24,7 @@ void sendJsonText(httplib::Response& response, int status, std::string body) {
 }
 
 void sendJson(httplib::Response& response, int status, const Json& body) {
-    sendJsonText(response, status, body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    sendJsonText(response, status, jsonText(body));
 }
 
 void sendError(httplib::Response& response, int status, const std::string& message) {

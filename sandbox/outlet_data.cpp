@@ -9,14 +9,20 @@ std::string idOf(const Json& record) {
     return record.is_object() && record.contains("id") ? label(record["id"]) : std::string();
 }
 
+std::string jsonText(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 ScopeData::ScopeData(std::string scope, Json data)
     : m_scope(std::move(scope))
     , m_data(data.is_object() ? std::move(data) : Json::object()) {}
 
 const Json& ScopeData::list(const std::string& collection) {
     Json& value = m_data[collection];
-    if (!value.is_array())
+    if (!value.is_array()) {
         value = Json::array();
+        forgetTexts(collection);
+    }
     return value;
 }
 
@@ -39,12 +45,12 @@ const Json& ScopeData::put(const std::string& collection, Json record) {
         if (idOf(items[i]) == id) {
             items[i] = std::move(record);
             m_changes.push_back({Kind::Put, collection, id, i});
+            forgetText(collection, i);
             return items[i];
         }
     }
-    m_changes.push_back({Kind::Put, collection, id, items.size()});
-    items.push_back(std::move(record));
-    return items.back();
+    append(collection, std::move(record));
+    return m_data[collection].back();
 }
 
 void ScopeData::append(const std::string& collection, Json record) {
@@ -52,6 +58,7 @@ void ScopeData::append(const std::string& collection, Json record) {
     if (!items.is_array())
         items = Json::array();
     m_changes.push_back({Kind::Put, collection, idOf(record), items.size()});
+    forgetText(collection, items.size());
     items.push_back(std::move(record));
 }
 
@@ -69,6 +76,9 @@ bool ScopeData::remove(const std::string& collection, const std::string& id) {
         items = Json::array();
     for (auto it = items.begin(); it != items.end(); ++it) {
         if (idOf(*it) == id) {
+            const auto texts = m_recordTexts.find(collection);
+            if (texts != m_recordTexts.end() && texts->second.size() == items.size())
+                texts->second.erase(texts->second.begin() + (it - items.begin()));
             items.erase(it);
             m_changes.push_back({Kind::Remove, collection, id});
             return true;
@@ -80,6 +90,7 @@ bool ScopeData::remove(const std::string& collection, const std::string& id) {
 void ScopeData::replace(const std::string& collection, Json records) {
     m_data[collection] = records.is_array() ? std::move(records) : Json::array();
     m_changes.push_back({Kind::Replace, collection, {}});
+    forgetTexts(collection);
 }
 
 const Json& ScopeData::scalar(const std::string& key) const {
@@ -91,6 +102,7 @@ const Json& ScopeData::scalar(const std::string& key) const {
 void ScopeData::setScalar(const std::string& key, Json value) {
     m_data[key] = std::move(value);
     m_changes.push_back({Kind::Scalar, key, {}});
+    forgetTexts(key);
 }
 
 std::int64_t ScopeData::revision() const {
@@ -100,6 +112,48 @@ std::int64_t ScopeData::revision() const {
 
 void ScopeData::raiseRevision() {
     setScalar("revision", revision() + 1);
+}
+
+std::string ScopeData::text() const {
+    std::string text = "{";
+    for (const auto& [key, value] : m_data.items()) {
+        if (text.size() > 1)
+            text += ',';
+        text += jsonText(Json(key));
+        text += ':';
+        if (!value.is_array()) {
+            text += jsonText(value);
+            continue;
+        }
+        std::vector<std::string>& texts = m_recordTexts[key];
+        if (texts.size() != value.size())
+            texts.assign(value.size(), std::string());
+        text += '[';
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (texts[i].empty())
+                texts[i] = jsonText(value[i]);
+            if (i > 0)
+                text += ',';
+            text += texts[i];
+        }
+        text += ']';
+    }
+    text += '}';
+    return text;
+}
+
+void ScopeData::forgetText(const std::string& collection, std::size_t index) {
+    const auto texts = m_recordTexts.find(collection);
+    if (texts == m_recordTexts.end())
+        return;
+    if (index < texts->second.size())
+        texts->second[index].clear();
+    else if (index == texts->second.size())
+        texts->second.emplace_back();
+}
+
+void ScopeData::forgetTexts(const std::string& collection) {
+    m_recordTexts.erase(collection);
 }
 
 void ScopeData::flush(Store& store) {

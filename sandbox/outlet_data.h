@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,11 @@ public:
     std::int64_t revision() const;
     void raiseRevision();
 
+    // The data as JSON text, the same as jsonText(data()) gives, put together from the text of
+    // each record written when first asked for and kept until that record changes: a large
+    // outlet is sent with every command's answer.
+    std::string text() const;
+
     bool hasChanges() const { return !m_changes.empty(); }
     // Writes the logged changes to the store (in the caller's transaction) and clears the log.
     void flush(Store& store);
@@ -52,13 +58,21 @@ private:
     };
 
     const Json* located(const Change& change) const;
+    // Drops kept record texts: of one record, or of the whole collection.
+    void forgetText(const std::string& collection, std::size_t index);
+    void forgetTexts(const std::string& collection);
 
     std::string m_scope;
     Json m_data = Json::object();
     std::vector<Change> m_changes;
+    // Per collection, the text of each record; an empty text is not written yet.
+    mutable std::map<std::string, std::vector<std::string>> m_recordTexts;
 };
 
 // The text form of a record id ("" when absent).
 std::string idOf(const Json& record);
+
+// JSON text as the sandbox sends it: compact, with invalid UTF-8 replaced.
+std::string jsonText(const Json& value);
 
 } // namespace brovana::sandbox
