@@ -86,11 +86,11 @@ Json itemGroups(ReportContext& context, ItemGrouping grouping) {
         addSale(sale);
     });
     if (grouping == ItemGrouping::lowSelling) {
-        for (const Json* dish : context.list("menu")) {
-            const std::string name = labelAt(*dish, "name");
+        context.eachRecord("menu", [&](const Json& dish) {
+            const std::string name = labelAt(dish, "name");
             if (!soldNames.contains(name))
                 groups.addEmpty(name);
-        }
+        });
     }
     groups.sortByFirstMetric(grouping != ItemGrouping::lowSelling);
     return groups.rows();

@@ -13,12 +13,12 @@ namespace {
 std::unordered_map<std::string, double> cashBySession(ReportContext& context) {
     std::unordered_map<std::string, double> cash;
     const auto addEach = [&](std::string_view collection, std::string_view methodKey, double sign) {
-        for (const Json* entry : context.list(collection)) {
-            if (!methodKey.empty() && labelAt(*entry, methodKey) != "Cash")
-                continue;
-            if (auto key = idKey(member(*entry, "sessionId")))
-                cash[*key] += sign * numberAt(*entry, "amount");
-        }
+        context.eachRecord(collection, [&](const Json& entry) {
+            if (!methodKey.empty() && labelAt(entry, methodKey) != "Cash")
+                return;
+            if (auto key = idKey(member(entry, "sessionId")))
+                cash[*key] += sign * numberAt(entry, "amount");
+        });
     };
     addEach("payments", "kind", 1);
     addEach("refunds", "method", -1);

@@ -14,16 +14,9 @@ ReportContext::ReportContext(const Json& collections,
     , m_until(until ? std::optional<std::string>(dateText(*until)) : std::nullopt)
     , m_now(now) {}
 
-std::vector<const Json*> ReportContext::list(std::string_view collection) const {
-    std::vector<const Json*> entries;
-    const Json& value = member(m_collections, collection);
-    if (!value.is_array())
-        return entries;
-    entries.reserve(value.size());
-    for (const auto& entry : value)
-        if (entry.is_object())
-            entries.push_back(&entry);
-    return entries;
+std::size_t ReportContext::entryCount(std::string_view collection) const {
+    const Json& entries = member(m_collections, collection);
+    return entries.is_array() ? entries.size() : 0;
 }
 
 const Json& ReportContext::settings() const {
@@ -131,9 +124,10 @@ ReportContext::index(std::string_view collection) {
     if (found != m_indexes.end())
         return found->second;
     std::unordered_map<std::string, const Json*> byKey;
-    for (const Json* entry : list(collection))
-        if (auto key = idKey(member(*entry, "id")))
-            byKey.try_emplace(std::move(*key), entry);
+    eachRecord(collection, [&](const Json& entry) {
+        if (auto key = idKey(member(entry, "id")))
+            byKey.try_emplace(std::move(*key), &entry);
+    });
     return m_indexes.emplace(std::string(collection), std::move(byKey)).first->second;
 }
 

@@ -36,9 +36,10 @@ public:
     ReportContext(const Json& collections, std::optional<std::chrono::year_month_day> from,
                   std::optional<std::chrono::year_month_day> until, Instant now);
 
-    // The record entries of a collection (a missing or non-list collection is empty).
-    std::vector<const Json*> list(std::string_view collection) const;
-    // Calls visit(record) for each record entry of a collection, in order. nestedList names a
+    // The number of entries of a collection, records or not (0 when it is not a list).
+    std::size_t entryCount(std::string_view collection) const;
+    // Calls visit(record) for each record entry of a collection, in order (a missing or non-list
+    // collection has none). nestedList names a
     // list member the visits walk (an order's items), to have it fetched ahead with the records.
     void eachRecord(std::string_view collection, const std::function<void(const Json&)>& visit,
                     std::string_view nestedList = {});

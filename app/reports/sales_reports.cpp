@@ -40,6 +40,7 @@ public:
     };
 
     explicit PaymentLedgers(ReportContext& context) {
+        m_byOrder.reserve(context.entryCount("payments"));
         MemberFinder orderId("orderId");
         MemberFinder amount("amount");
         context.eachRecord("payments", [&](const Json& payment) {
@@ -217,26 +218,26 @@ Json orderGroups(ReportContext& context, OrderGrouping grouping) {
 
 Json menuPriceAudit(ReportContext& context) {
     Json rows = Json::array();
-    for (const Json* item : context.list("menu")) {
+    context.eachRecord("menu", [&](const Json& item) {
         size_t variants = 0;
-        for (const auto& variant : listAt(*item, "variants"))
+        for (const auto& variant : listAt(item, "variants"))
             variants += variant.is_object() ? 1 : 0;
         std::string taxes;
-        for (const auto& taxId : listAt(*item, "taxIds")) {
+        for (const auto& taxId : listAt(item, "taxIds")) {
             if (!taxes.empty())
                 taxes += ", ";
             taxes += context.name("taxes", taxId);
         }
         Row row;
-        row.add("Item", member(*item, "name"))
-            .add("Category", member(*item, "category"))
-            .add("Price", member(*item, "price"))
-            .add("Available", member(*item, "available") == true ? "Yes" : "No")
-            .add("SKU", valueOr(*item, "sku", ""))
+        row.add("Item", member(item, "name"))
+            .add("Category", member(item, "category"))
+            .add("Price", member(item, "price"))
+            .add("Available", member(item, "available") == true ? "Yes" : "No")
+            .add("SKU", valueOr(item, "sku", ""))
             .add("Variants", variants)
             .add("Taxes", taxes);
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 

@@ -17,9 +17,10 @@ double costOf(const Json* item) {
 // Stock movements by ingredient id, in collection order, with their day keys.
 std::unordered_map<std::string, std::vector<DatedRecord>> movementsByItem(ReportContext& context) {
     std::unordered_map<std::string, std::vector<DatedRecord>> byItem;
-    for (const Json* movement : context.list("stockMovements"))
-        if (auto key = idKey(member(*movement, "ingredientId")))
-            byItem[*key].push_back({movement, context.dayKey(*movement)});
+    context.eachRecord("stockMovements", [&](const Json& movement) {
+        if (auto key = idKey(member(movement, "ingredientId")))
+            byItem[*key].push_back({&movement, context.dayKey(movement)});
+    });
     return byItem;
 }
 
@@ -36,16 +37,16 @@ movementsOf(const std::unordered_map<std::string, std::vector<DatedRecord>>& byI
 
 Json stockValue(ReportContext& context) {
     Json rows = Json::array();
-    for (const Json* item : context.list("inventory")) {
+    context.eachRecord("inventory", [&](const Json& item) {
         Row row;
-        row.add("Item", member(*item, "name"))
-            .add("Category", member(*item, "category"))
-            .add("Quantity", member(*item, "quantity"))
-            .add("Unit", member(*item, "unit"))
-            .add("Average cost", member(*item, "cost"))
-            .add("Value", numberValue(round(numberAt(*item, "quantity") * costOf(item))));
+        row.add("Item", member(item, "name"))
+            .add("Category", member(item, "category"))
+            .add("Quantity", member(item, "quantity"))
+            .add("Unit", member(item, "unit"))
+            .add("Average cost", member(item, "cost"))
+            .add("Value", numberValue(round(numberAt(item, "quantity") * costOf(&item))));
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 
@@ -72,21 +73,21 @@ Json stockMovements(ReportContext& context, bool consumptionOnly) {
 
 Json reorderList(ReportContext& context) {
     Json rows = Json::array();
-    for (const Json* item : context.list("inventory")) {
-        const double quantity = numberAt(*item, "quantity");
-        const double minimum = numberAt(*item, "minimum");
+    context.eachRecord("inventory", [&](const Json& item) {
+        const double quantity = numberAt(item, "quantity");
+        const double minimum = numberAt(item, "minimum");
         if (quantity > minimum)
-            continue;
-        const double target = present(*item, "restockTo") ? numberAt(*item, "restockTo") : minimum;
+            return;
+        const double target = present(item, "restockTo") ? numberAt(item, "restockTo") : minimum;
         Row row;
-        row.add("Item", member(*item, "name"))
-            .add("OnHand", member(*item, "quantity"))
-            .add("Minimum", member(*item, "minimum"))
+        row.add("Item", member(item, "name"))
+            .add("OnHand", member(item, "quantity"))
+            .add("Minimum", member(item, "minimum"))
             .add("OrderQuantity", numberValue(std::max(0.0, round(target - quantity))))
-            .add("Unit", member(*item, "unit"))
-            .add("Vendor", context.name("vendors", member(*item, "vendorId")));
+            .add("Unit", member(item, "unit"))
+            .add("Vendor", context.name("vendors", member(item, "vendorId")));
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 
@@ -114,30 +115,30 @@ Json stockTakeVariance(ReportContext& context) {
 Json expiryBatches(ReportContext& context) {
     const std::string today = context.today();
     Json rows = Json::array();
-    for (const Json* batch : context.list("batches")) {
-        const Json& itemId = member(*batch, "itemId");
+    context.eachRecord("batches", [&](const Json& batch) {
+        const Json& itemId = member(batch, "itemId");
         Row row;
         row.add("Item", context.name("inventory", itemId))
-            .add("Batch", member(*batch, "id"))
-            .add("Remaining", member(*batch, "quantity"))
-            .add("Expiry", member(*batch, "expiry"))
-            .add("Status", labelAt(*batch, "expiry") < today ? "Expired" : "Unexpired")
-            .add("Value", numberValue(round(numberAt(*batch, "quantity") *
+            .add("Batch", member(batch, "id"))
+            .add("Remaining", member(batch, "quantity"))
+            .add("Expiry", member(batch, "expiry"))
+            .add("Status", labelAt(batch, "expiry") < today ? "Expired" : "Unexpired")
+            .add("Value", numberValue(round(numberAt(batch, "quantity") *
                                             costOf(context.byId("inventory", itemId)))));
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 
 Json openingClosingStock(ReportContext& context) {
     const auto byItem = movementsByItem(context);
     Json rows = Json::array();
-    for (const Json* item : context.list("inventory")) {
+    context.eachRecord("inventory", [&](const Json& item) {
         double later = 0;
         double inRange = 0;
         double received = 0;
         double issued = 0;
-        for (const auto& movement : movementsOf(byItem, *item)) {
+        for (const auto& movement : movementsOf(byItem, item)) {
             const double delta = change(*movement.record);
             if (context.afterUntil(movement.day))
                 later += delta;
@@ -146,16 +147,16 @@ Json openingClosingStock(ReportContext& context) {
             inRange += delta;
             (delta > 0 ? received : issued) += delta;
         }
-        const double closing = numberAt(*item, "quantity") - later;
+        const double closing = numberAt(item, "quantity") - later;
         Row row;
-        row.add("Item", member(*item, "name"))
-            .add("Unit", member(*item, "unit"))
+        row.add("Item", member(item, "name"))
+            .add("Unit", member(item, "unit"))
             .add("Opening", numberValue(round(closing - inRange)))
             .add("In", numberValue(round(received)))
             .add("Out", numberValue(round(-issued)))
             .add("Closing", numberValue(round(closing)));
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 
@@ -173,22 +174,22 @@ Json usageVariance(ReportContext& context) {
         "ingredientUsage");
     const auto byItem = movementsByItem(context);
     Json rows = Json::array();
-    for (const Json* item : context.list("inventory")) {
+    context.eachRecord("inventory", [&](const Json& item) {
         double stockOut = 0;
-        for (const auto& movement : movementsOf(byItem, *item))
+        for (const auto& movement : movementsOf(byItem, item))
             if (context.within(movement.day) && labelAt(*movement.record, "type") != "receive")
                 stockOut -= change(*movement.record);
-        const auto key = idKey(member(*item, "id"));
+        const auto key = idKey(member(item, "id"));
         const auto used = key ? recipeUsage.find(*key) : recipeUsage.end();
         const double usage = used == recipeUsage.end() ? 0 : used->second;
         Row row;
-        row.add("Item", member(*item, "name"))
-            .add("Unit", member(*item, "unit"))
+        row.add("Item", member(item, "name"))
+            .add("Unit", member(item, "unit"))
             .add("Sales recipe usage", numberValue(round(usage)))
             .add("Net stock out", numberValue(round(stockOut)))
             .add("Variance", numberValue(round(stockOut - usage)));
         rows.push_back(row.take());
-    }
+    });
     return rows;
 }
 
