@@ -57,6 +57,13 @@ QCoro::Task<std::optional<Json>> LocalDatabase::loadWorkspace(std::string outlet
         [outletId = std::move(outletId)](LocalStore& s) { return s.loadWorkspace(outletId); });
 }
 
+QCoro::Task<bool> LocalDatabase::readWorkspace(std::string outletId,
+                                               std::function<void(const Json&)> read) {
+    return run([outletId = std::move(outletId), read = std::move(read)](LocalStore& s) {
+        return s.readWorkspace(outletId, read);
+    });
+}
+
 QCoro::Task<void> LocalDatabase::saveWorkspace(std::string outletId, Json envelope) {
     return run([outletId = std::move(outletId), envelope = std::move(envelope),
                 now = m_clock->now()](LocalStore& s) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QThreadPool>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ public:
     bool encrypted() const { return m_encrypted; }
 
     QCoro::Task<std::optional<Json>> loadWorkspace(std::string outletId);
+    // Calls read, on the worker thread, with what loadWorkspace would give, without copying a
+    // large workspace: read must neither keep references into it nor touch what the calling
+    // thread uses. False when the outlet is not stored; read's exceptions reach the caller.
+    QCoro::Task<bool> readWorkspace(std::string outletId,
+                                    std::function<void(const Json& workspace)> read);
     QCoro::Task<void> saveWorkspace(std::string outletId, Json envelope);
     QCoro::Task<std::optional<std::int64_t>> revision(std::string outletId);
     QCoro::Task<void> touchOutlet(std::string outletId);

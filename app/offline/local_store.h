@@ -6,6 +6,7 @@
 #include "offline/sqlite_connection.h"
 #include "offline/workspace_rows.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,9 @@ public:
 
     void saveWorkspace(const std::string& outletId, Json envelope, Instant now);
     std::optional<Json> loadWorkspace(const std::string& outletId);
+    // Calls read with what loadWorkspace would give, without copying the workspace; false when
+    // the outlet is not stored.
+    bool readWorkspace(const std::string& outletId, const std::function<void(const Json&)>& read);
     std::optional<std::int64_t> revision(const std::string& outletId);
     void touchOutlet(const std::string& outletId, Instant now);
 
@@ -84,6 +88,9 @@ private:
                                                      const std::optional<std::string>& key);
 
     std::int64_t dataVersion();
+    // The outlet's server layer: the held one, read from the file first when needed, or one
+    // too large to hold read into unheld. Null when the outlet is not stored.
+    ServerLayer* serverLayer(const std::string& outletId, ServerLayer& unheld);
     // False when the outlet is not stored.
     bool readServerLayer(const std::string& outletId, ServerLayer& layer);
     std::vector<RecordRow> readLocalRows(const std::string& outletId);

@@ -120,18 +120,37 @@ std::vector<std::string> LocalStore::storedTexts(const std::string& outletId,
 }
 
 std::optional<Json> LocalStore::loadWorkspace(const std::string& outletId) {
-    const std::int64_t version = dataVersion();
-    if (!m_held || m_held->outletId != outletId || m_held->dataVersion != version) {
-        ServerLayer layer;
-        if (!readServerLayer(outletId, layer))
-            return std::nullopt;
-        if (totalSize(layer.texts) > heldTextLimit) {
-            return mergeWorkspace(std::move(layer.envelope), std::move(layer.rows),
-                                  readLocalRows(outletId));
-        }
-        hold(outletId, version, std::move(layer));
+    ServerLayer unheld;
+    ServerLayer* layer = serverLayer(outletId, unheld);
+    if (!layer)
+        return std::nullopt;
+    if (layer == &unheld) {
+        return mergeWorkspace(std::move(unheld.envelope), std::move(unheld.rows),
+                              readLocalRows(outletId));
     }
-    return mergeWorkspace(m_held->layer.envelope, m_held->layer.rows, readLocalRows(outletId));
+    return mergeWorkspace(layer->envelope, layer->rows, readLocalRows(outletId));
+}
+
+bool LocalStore::readWorkspace(const std::string& outletId,
+                               const std::function<void(const Json&)>& read) {
+    ServerLayer unheld;
+    ServerLayer* layer = serverLayer(outletId, unheld);
+    if (!layer)
+        return false;
+    readMergedWorkspace(layer->envelope, layer->rows, readLocalRows(outletId), read);
+    return true;
+}
+
+LocalStore::ServerLayer* LocalStore::serverLayer(const std::string& outletId, ServerLayer& unheld) {
+    const std::int64_t version = dataVersion();
+    if (m_held && m_held->outletId == outletId && m_held->dataVersion == version)
+        return &m_held->layer;
+    if (!readServerLayer(outletId, unheld))
+        return nullptr;
+    if (totalSize(unheld.texts) > heldTextLimit)
+        return &unheld;
+    hold(outletId, version, std::move(unheld));
+    return &m_held->layer;
 }
 
 void LocalStore::hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer) {

@@ -3,6 +3,7 @@
 #include "core/records.h"
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -131,8 +132,18 @@ SplitWorkspace splitWorkspace(Json envelope) {
     return split;
 }
 
-Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
-                    const std::vector<RecordRow>& localRows) {
+namespace {
+
+// Where the records of server rows went in a merged workspace: per collection, the row and the
+// index it has in the collection's merged records.
+struct TakenRecords {
+    std::string collection;
+    std::vector<std::pair<std::size_t, std::size_t>> rowAndIndex;
+};
+
+// mergeWorkspace, moving the records out of serverRows; taken, when given, learns where they went.
+Json merge(Json storedEnvelope, std::vector<RecordRow>& serverRows,
+           const std::vector<RecordRow>& localRows, std::vector<TakenRecords>* taken) {
     Json db = Json::object();
     if (storedEnvelope.is_object()) {
         if (const auto scalars = storedEnvelope.find("dbScalars");
@@ -155,31 +166,71 @@ Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
             collections.push_back(name);
 
     for (std::string_view name : collections) {
+        const auto local = localGroups.find(name);
+        const auto server = serverGroups.find(name);
+        const Group localGroup = local == localGroups.end() ? Group{} : local->second;
+        const Group serverGroup = server == serverGroups.end() ? Group{} : server->second;
         Json merged = Json::array();
+        // Sized once: a large collection reallocated as it grows would free big blocks.
+        Json::array_t& records = merged.get_ref<Json::array_t&>();
+        records.reserve(localGroup.end - localGroup.begin + serverGroup.end - serverGroup.begin);
         std::unordered_map<std::string_view, const Json*> localById;
-        if (const auto local = localGroups.find(name); local != localGroups.end()) {
-            for (std::size_t i = local->second.begin; i < local->second.end; ++i) {
-                const RecordRow& row = localRows[i];
-                localById.emplace(row.id, &row.data);
-                if (row.data.is_object() && row.data.value("localOnly", Json()) == true)
-                    merged.push_back(row.data);
-            }
+        for (std::size_t i = localGroup.begin; i < localGroup.end; ++i) {
+            const RecordRow& row = localRows[i];
+            localById.emplace(row.id, &row.data);
+            if (row.data.is_object() && row.data.value("localOnly", Json()) == true)
+                records.push_back(row.data);
         }
-        if (const auto server = serverGroups.find(name); server != serverGroups.end()) {
-            for (std::size_t i = server->second.begin; i < server->second.end; ++i) {
-                Json& record = serverRows[i].data;
-                const std::string id = localById.empty() ? std::string() : recordId(record);
-                const auto local = id.empty() ? localById.end() : localById.find(id);
-                if (local == localById.end())
-                    merged.push_back(std::move(record));
-                else
-                    merged.push_back(*local->second);
+        TakenRecords* moved = nullptr;
+        if (taken && serverGroup.end > serverGroup.begin) {
+            moved = &taken->emplace_back(TakenRecords{std::string(name), {}});
+            moved->rowAndIndex.reserve(serverGroup.end - serverGroup.begin);
+        }
+        for (std::size_t i = serverGroup.begin; i < serverGroup.end; ++i) {
+            Json& record = serverRows[i].data;
+            const std::string id = localById.empty() ? std::string() : recordId(record);
+            const auto replacement = id.empty() ? localById.end() : localById.find(id);
+            if (replacement != localById.end()) {
+                records.push_back(*replacement->second);
+                continue;
             }
+            if (moved)
+                moved->rowAndIndex.emplace_back(i, records.size());
+            records.push_back(std::move(record));
         }
         db[std::string(name)] = std::move(merged);
     }
     storedEnvelope["db"] = std::move(db);
     return storedEnvelope;
+}
+
+} // namespace
+
+Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
+                    const std::vector<RecordRow>& localRows) {
+    return merge(std::move(storedEnvelope), serverRows, localRows, nullptr);
+}
+
+void readMergedWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows,
+                         const std::vector<RecordRow>& localRows,
+                         const std::function<void(const Json&)>& read) {
+    std::vector<TakenRecords> taken;
+    Json merged = merge(storedEnvelope, serverRows, localRows, &taken);
+    const auto giveBack = [&] {
+        Json& db = merged["db"];
+        for (const TakenRecords& collection : taken) {
+            Json& records = db[collection.collection];
+            for (const auto& [row, index] : collection.rowAndIndex)
+                serverRows[row].data = std::move(records[index]);
+        }
+    };
+    try {
+        read(merged);
+    } catch (...) {
+        giveBack();
+        throw;
+    }
+    giveBack();
 }
 
 } // namespace brovana

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,11 @@ std::string recordId(const Json& record);
 // (newest first), then the server rows, each replaced by the local row with the same id.
 Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
                     const std::vector<RecordRow>& localRows);
+
+// Calls read with what mergeWorkspace gives, built by moving the records of serverRows in and
+// back out again afterwards, also when read throws: only the local rows are copied.
+void readMergedWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows,
+                         const std::vector<RecordRow>& localRows,
+                         const std::function<void(const Json&)>& read);
 
 } // namespace brovana

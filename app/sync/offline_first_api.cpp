@@ -22,6 +22,8 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <cctype>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 
 namespace brovana {
@@ -78,6 +80,13 @@ const Json& objectMember(const Json& value, const char* key) {
     const auto member = value.find(key);
     return member != value.end() && member->is_object() ? *member : empty;
 }
+
+// What an offline command reads from the local workspace.
+struct OfflineReading {
+    Json user;
+    LocalChange change;
+    std::string outletName;
+};
 
 QString printFolder(const UserFolders& folders) {
     return QDir(folders.documents()).filePath(QStringLiteral("Selvaro/print-queue"));
@@ -284,11 +293,15 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     const std::string name = label(body.value("command", Json()));
     if (!mayQueueOffline(name))
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
-    std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
-    if (!local)
+    // The local workspace is read where the database holds it, not copied: once to see that the
+    // outlet is stored and who works in it, once more to apply the command.
+    auto reading = std::make_shared<OfflineReading>();
+    std::function<void(const Json&)> readUser = [reading](const Json& workspace) {
+        reading->user = objectMember(workspace, "user");
+    };
+    QCoro::Task<bool> userRead = m_database->readWorkspace(outletId, std::move(readUser));
+    if (!co_await userRead)
         throw ApiException(text::outletNotSaved);
-    const Json& db = objectMember(*local, "db");
-    const Json& user = objectMember(*local, "user");
     const Json data = record(body.value("data", Json()));
     if (hasWalletPayment(data))
         throw ApiException(text::walletNeedsConnection, 422);
@@ -297,12 +310,20 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     std::string localNumber;
     if (name == "order.create")
         localNumber = co_await nextLocalOrderNumber();
-    LocalChange change;
+    std::function<void(const Json&)> apply = [reading, name, data, localNumber,
+                                              at](const Json& workspace) {
+        const Json& db = objectMember(workspace, "db");
+        reading->change = applyOfflineCommand(name, data, db, localNumber, at, reading->user);
+        reading->outletName = label(atPath(db, "settings.name"));
+    };
     try {
-        change = applyOfflineCommand(name, data, db, localNumber, at, user);
+        QCoro::Task<bool> applied = m_database->readWorkspace(outletId, std::move(apply));
+        if (!co_await applied)
+            throw ApiException(text::outletNotSaved);
     } catch (const std::invalid_argument& refusal) {
         throw ApiException(refusal.what(), 422);
     }
+    const LocalChange& change = reading->change;
 
     Json queued = data;
     if (name == "order.create") {
@@ -344,19 +365,21 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         co_await m_database->putLocal(outletId, collection, row);
 
     if (change.kitchenOrder) {
-        const std::string outletName = label(atPath(db, "settings.name"));
-        co_await m_printing->submit(kitchenTicket(*change.kitchenOrder, outletName),
+        co_await m_printing->submit(kitchenTicket(*change.kitchenOrder, reading->outletName),
                                     label(change.kitchenOrder->value("id", Json())), outletId);
     }
     if (!self)
         throw ApiException::connectivity();
     co_await m_sync->refreshCounts();
 
-    std::optional<Json> fresh = co_await m_database->loadWorkspace(outletId);
-    Json acknowledgement = fresh ? std::move(*fresh) : std::move(*local);
-    acknowledgement["offline"] = true;
-    acknowledgement["result"] = change.result;
-    co_return acknowledgement;
+    // The change is queued already: an outlet gone meanwhile (only another connection to the
+    // file can remove one) fails the request as any failure after queueing does.
+    std::optional<Json> acknowledgement = co_await m_database->loadWorkspace(outletId);
+    if (!acknowledgement)
+        throw ApiException(text::outletNotSaved);
+    (*acknowledgement)["offline"] = true;
+    (*acknowledgement)["result"] = change.result;
+    co_return std::move(*acknowledgement);
 }
 
 QCoro::Task<std::string> OfflineFirstApi::deviceId() {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace brovana::test {
 namespace {
@@ -166,6 +167,24 @@ TEST_F(LocalDatabaseTest, HeldWorkspaceReadsAsTheFileDoes) {
         {"id": "#2", "note": "takes the place of #2"}, {"id": "A", "total": 2.0},
         {"id": "C", "ratio": null}, 7])"));
     EXPECT_TRUE(orders[2]["total"].is_number_float());
+}
+
+TEST_F(LocalDatabaseTest, ReadingInPlaceSeesTheLoadedWorkspaceAndLeavesItWhole) {
+    auto db = open();
+    EXPECT_FALSE(await(db->readWorkspace("o1", [](const Json&) { ADD_FAILURE(); })));
+    await(db->saveWorkspace("o1", envelope()));
+    await(db->putLocal("o1", "orders", {{"id", "2"}, {"total", 25}}));
+    await(db->putLocal("o1", "orders", {{"id", "OFF-1"}, {"localOnly", true}}));
+    const Json loaded = *await(db->loadWorkspace("o1"));
+
+    auto seen = std::make_shared<Json>();
+    EXPECT_TRUE(
+        await(db->readWorkspace("o1", [seen](const Json& workspace) { *seen = workspace; })));
+    EXPECT_EQ(*seen, loaded);
+    EXPECT_THROW(await(db->readWorkspace(
+                     "o1", [](const Json&) { throw std::invalid_argument("Refused."); })),
+                 std::invalid_argument);
+    EXPECT_EQ(*await(db->loadWorkspace("o1")), loaded);
 }
 
 TEST_F(LocalDatabaseTest, ChangesMadeThroughAnotherConnectionAreRead) {
