@@ -91,11 +91,11 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
     const std::string version = connection->scalarText("PRAGMA user_version");
     // A whole workspace fits the page cache, and its rows are sorted in memory on load.
     connection->exec("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY");
-    // A write-ahead log writes each changed page once and waits for the disk only when it is
-    // copied back into the file: an application crash loses no commit, a power cut may undo the
-    // last ones but never leaves a transaction half applied. Copying back after several saves of
-    // a large workspace rather than after each writes a page rewritten by each of them once.
-    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; "
+    // A write-ahead log writes each changed page once; every commit waits for the disk, so that
+    // a sale recorded offline survives a power cut as well as a crash. Copying the log back
+    // after several saves of a large workspace rather than after each writes a page rewritten
+    // by each of them once.
+    connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
                      "PRAGMA wal_autocheckpoint = " +
                      std::to_string(walCheckpointPages));
     if (version == "0") {
