@@ -4,8 +4,6 @@
 #include "core/time.h"
 
 #include <chrono>
-#include <cstddef>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,14 +34,6 @@ std::string labelAt(const Json& record, std::string_view key);
 bool labelIs(const Json& value, std::string_view text);
 // The label of a value: a string value itself, else its label written into the buffer.
 std::string_view labelView(const Json& value, std::string& buffer);
-
-// Hashes texts so that maps keyed by strings can be searched with a std::string_view.
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-        return std::hash<std::string_view>()(text);
-    }
-};
 
 // A hashable form of an id under JSON equality (5 and 5.0 match, 5 and "5" do not); none for
 // an absent id, which matches nothing.

@@ -3,9 +3,8 @@
 #include "reports/report_families.h"
 #include "reports/report_rules.h"
 
-#include <memory_resource>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 namespace brovana::reports {
 
@@ -30,8 +29,8 @@ Row orderRow(const Order& order) {
     return row;
 }
 
-// Per order id over the whole payments collection: how many payments and their amount. One
-// entry per order of a large outlet, so the entries live in one arena.
+// Per order id over the whole payments collection: how many payments and their amount, in an
+// open-addressing table (one entry per order of a large outlet, so no node per entry).
 class PaymentLedgers {
 public:
     struct Ledger {
@@ -40,14 +39,19 @@ public:
     };
 
     explicit PaymentLedgers(ReportContext& context) {
-        m_byOrder.reserve(context.entryCount("payments"));
+        std::size_t slots = 16;
+        while (slots < 2 * context.entryCount("payments"))
+            slots *= 2;
+        m_entries.resize(slots);
         MemberFinder orderId("orderId");
         MemberFinder amount("amount");
         context.eachRecord("payments", [&](const Json& payment) {
             if (auto key = idKey(orderId(payment))) {
-                auto& ledger = m_byOrder[std::pmr::string(*key, &m_arena)];
-                ++ledger.count;
-                ledger.amount += number(amount(payment));
+                Entry& entry = m_entries[slotOf(*key)];
+                if (entry.key.empty())
+                    entry.key = std::move(*key);
+                ++entry.ledger.count;
+                entry.ledger.amount += number(amount(payment));
             }
         });
     }
@@ -55,14 +59,29 @@ public:
     const Ledger& of(const Order& order) const {
         static const Ledger none;
         const auto key = idKey(*order.id);
-        const auto found = key ? m_byOrder.find(std::string_view(*key)) : m_byOrder.end();
-        return found == m_byOrder.end() ? none : found->second;
+        if (!key)
+            return none;
+        const Entry& entry = m_entries[slotOf(*key)];
+        return entry.key.empty() ? none : entry.ledger;
     }
 
 private:
-    std::pmr::monotonic_buffer_resource m_arena;
-    std::pmr::unordered_map<std::pmr::string, Ledger, TextHash, std::equal_to<>> m_byOrder{
-        &m_arena};
+    // Keys are never empty: an empty key marks a free slot.
+    struct Entry {
+        std::string key;
+        Ledger ledger;
+    };
+
+    // The slot holding the key, else the free slot where it belongs.
+    std::size_t slotOf(std::string_view key) const {
+        const std::size_t mask = m_entries.size() - 1;
+        std::size_t slot = std::hash<std::string_view>()(key) & mask;
+        while (!m_entries[slot].key.empty() && m_entries[slot].key != key)
+            slot = (slot + 1) & mask;
+        return slot;
+    }
+
+    std::vector<Entry> m_entries;
 };
 
 bool selected(const Order& order, OrderSelection selection,
