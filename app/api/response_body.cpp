@@ -4,7 +4,7 @@
 #include "core/api_exception.h"
 
 #include <QByteArrayList>
-#include <QStringDecoder>
+#include <QString>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -13,6 +13,8 @@ namespace brovana {
 namespace {
 
 enum class Charset { Utf8, Latin1, Ascii };
+
+constexpr QByteArrayView byteOrderMark("\xEF\xBB\xBF");
 
 constexpr std::array<std::pair<std::string_view, Charset>, 22> charsetNames{{
     {"utf-8", Charset::Utf8},
@@ -64,12 +66,15 @@ Charset charsetOf(const QByteArray& contentType) {
 std::string decodeResponseText(const QByteArray& contentType, const QByteArray& body) {
     switch (charsetOf(contentType)) {
     case Charset::Utf8: {
-        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        const QString text = decoder.decode(body);
-        if (decoder.hasError()) {
+        // Valid UTF-8 is already the text, less a leading byte order mark (as a decoder drops
+        // it); a workspace runs to megabytes, so it is not converted there and back.
+        if (!body.isValidUtf8()) {
             throw ApiException(messages::invalidResponse);
         }
-        return text.toStdString();
+        const QByteArrayView text = body.startsWith(byteOrderMark)
+                                        ? QByteArrayView(body).sliced(byteOrderMark.size())
+                                        : QByteArrayView(body);
+        return std::string(text.data(), static_cast<std::size_t>(text.size()));
     }
     case Charset::Ascii:
         if (std::any_of(body.begin(), body.end(), [](char c) { return (c & 0x80) != 0; })) {

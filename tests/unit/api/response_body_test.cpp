@@ -24,6 +24,7 @@ TEST(ResponseBody, DecodesByCharsetAndRefusesMalformedBytes) {
         {"text/plain", "{\"name\":\"Caf\xe9\"}", eAcute},
         {"", "{\"name\":\"Caf\xe9\"}", eAcute},
         {"application/json; charset=us-ascii", "{\"n\":1}", Json{{"n", 1}}},
+        {"application/json", "\xef\xbb\xbf{\"name\":\"Caf\xc3\xa9\"}", eAcute},
         {"application/json", "", Json::object()},
         {"text/html", "", Json::object()},
         {"application/json", "[1,2.5]", Json::array({1, 2.5})},
