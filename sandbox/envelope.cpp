@@ -6,10 +6,7 @@ namespace brovana::sandbox {
 
 std::string envelopeText(SandboxState& state, const std::string& outletId, const Json& user,
                          const Json& leading) {
-    const std::string db = state.scope(outletId).text();
-    std::string text;
-    text.reserve(db.size() + 4096);
-    text += '{';
+    std::string text = "{";
     for (const auto& [key, value] : leading.items()) {
         text += jsonText(Json(key));
         text += ':';
@@ -17,7 +14,7 @@ std::string envelopeText(SandboxState& state, const std::string& outletId, const
         text += ',';
     }
     text += "\"db\":";
-    text += db;
+    state.scope(outletId).appendText(text);
     text += ",\"users\":";
     text += jsonText(state.staff());
     text += ",\"user\":";

@@ -114,24 +114,37 @@ void ScopeData::raiseRevision() {
     setScalar("revision", revision() + 1);
 }
 
-std::string ScopeData::text() const {
-    std::string text = "{";
+void ScopeData::appendText(std::string& text) const {
+    // Every record's text first, so that the whole is sized once.
+    std::size_t size = 2;
     for (const auto& [key, value] : m_data.items()) {
-        if (text.size() > 1)
+        if (!value.is_array())
+            continue;
+        std::vector<std::string>& texts = m_recordTexts[key];
+        if (texts.size() != value.size())
+            texts.assign(value.size(), std::string());
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (texts[i].empty())
+                texts[i] = jsonText(value[i]);
+            size += texts[i].size() + 1;
+        }
+    }
+    text.reserve(text.size() + size + 4096);
+    text += '{';
+    bool first = true;
+    for (const auto& [key, value] : m_data.items()) {
+        if (!first)
             text += ',';
+        first = false;
         text += jsonText(Json(key));
         text += ':';
         if (!value.is_array()) {
             text += jsonText(value);
             continue;
         }
-        std::vector<std::string>& texts = m_recordTexts[key];
-        if (texts.size() != value.size())
-            texts.assign(value.size(), std::string());
         text += '[';
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            if (texts[i].empty())
-                texts[i] = jsonText(value[i]);
+        const std::vector<std::string>& texts = m_recordTexts[key];
+        for (std::size_t i = 0; i < texts.size(); ++i) {
             if (i > 0)
                 text += ',';
             text += texts[i];
@@ -139,7 +152,6 @@ std::string ScopeData::text() const {
         text += ']';
     }
     text += '}';
-    return text;
 }
 
 void ScopeData::forgetText(const std::string& collection, std::size_t index) {

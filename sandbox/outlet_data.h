@@ -37,10 +37,10 @@ public:
     std::int64_t revision() const;
     void raiseRevision();
 
-    // The data as JSON text, the same as jsonText(data()) gives, put together from the text of
-    // each record written when first asked for and kept until that record changes: a large
-    // outlet is sent with every command's answer.
-    std::string text() const;
+    // Appends the data as JSON text, the same as jsonText(data()) gives, put together from the
+    // text of each record, written when first asked for and kept until that record changes: a
+    // large outlet is sent with every command's answer.
+    void appendText(std::string& text) const;
 
     bool hasChanges() const { return !m_changes.empty(); }
     // Writes the logged changes to the store (in the caller's transaction) and clears the log.

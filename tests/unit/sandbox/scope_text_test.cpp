@@ -42,7 +42,9 @@ TEST(ScopeText, FollowsEveryChangeOfTheData) {
     for (const auto& [name, change] : changes) {
         SCOPED_TRACE(name);
         change();
-        EXPECT_EQ(scope.text(), jsonText(scope.data()));
+        std::string text = "prefix ";
+        scope.appendText(text);
+        EXPECT_EQ(text, "prefix " + jsonText(scope.data()));
     }
 }
 
