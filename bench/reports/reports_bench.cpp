@@ -29,12 +29,18 @@ constexpr std::chrono::year_month_day monthFrom{std::chrono::year{2025}, std::ch
 constexpr std::chrono::year_month_day monthUntil{std::chrono::year{2025}, std::chrono::February,
                                                  std::chrono::day{28}};
 
-void runReport(benchmark::State& state, std::string_view id, bool oneMonth) {
+Json report(std::string_view id, bool oneMonth) {
     const Json& db = workspace();
+    return oneMonth ? restaurantReport(db, id, monthFrom, monthUntil) : restaurantReport(db, id);
+}
+
+void runReport(benchmark::State& state, std::string_view id, bool oneMonth) {
+    // One untimed run first: otherwise the first report to need more memory than the ones
+    // before it would also pay for the pages the system hands out, whichever report it is.
+    report(id, oneMonth);
     std::size_t rows = 0;
     for (auto _ : state) {
-        Json result =
-            oneMonth ? restaurantReport(db, id, monthFrom, monthUntil) : restaurantReport(db, id);
+        Json result = report(id, oneMonth);
         rows = result.size();
         benchmark::DoNotOptimize(result);
     }
