@@ -20,8 +20,10 @@ Database::Database(const std::filesystem::path& file) {
     }
     sqlite3_busy_timeout(m_db, 5000);
     // One connection under one lock: a rollback journal writes bulk inserts once, where a
-    // write-ahead log would write them twice.
-    exec("PRAGMA synchronous=NORMAL");
+    // write-ahead log would write them twice. A development server need not wait for the disk
+    // on every command: a crash of the server still leaves the file whole (only a power cut
+    // could damage it, and --reset starts a new one).
+    exec("PRAGMA synchronous=OFF");
 }
 
 Database::~Database() {
