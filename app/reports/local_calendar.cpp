@@ -41,12 +41,15 @@ LocalCalendar::LocalCalendar() {
 
 std::int64_t LocalCalendar::localSeconds(std::int64_t utcSeconds) {
     const std::int64_t hour = floorDiv(utcSeconds, 3600);
+    if (m_hourOffsets.empty())
+        m_hourOffsets.resize(hourSlots);
     HourOffset& cached = m_hourOffsets[static_cast<std::size_t>(hour) % hourSlots];
     if (cached.hour != hour) {
         // An hour whose two ends share an offset has no transition inside it.
         const long start = offsetAt(hour * 3600);
         const long end = offsetAt(hour * 3600 + 3599);
-        cached = {hour, start == end ? std::optional<long>(start) : std::nullopt};
+        cached = {hour, start == end ? std::optional<std::int32_t>(static_cast<std::int32_t>(start))
+                                     : std::nullopt};
     }
     return utcSeconds + (cached.offset ? *cached.offset : offsetAt(utcSeconds));
 }

@@ -39,13 +39,14 @@ private:
     // by hour number modulo their count, so that hours of the same half year never collide.
     struct HourOffset {
         std::int64_t hour = std::numeric_limits<std::int64_t>::min();
-        std::optional<long> offset;
+        std::optional<std::int32_t> offset;
     };
     static constexpr std::size_t hourSlots = 4096;
 
     std::array<MemberFinder, 4> m_dateMembers{MemberFinder("createdAt"), MemberFinder("at"),
                                               MemberFinder("date"), MemberFinder("openedAt")};
-    std::vector<HourOffset> m_hourOffsets = std::vector<HourOffset>(hourSlots);
+    // Made on first use: many reports read no dates.
+    std::vector<HourOffset> m_hourOffsets;
 };
 
 } // namespace brovana::reports
