@@ -35,8 +35,11 @@ Json report(std::string_view id, bool oneMonth) {
 }
 
 void runReport(benchmark::State& state, std::string_view id, bool oneMonth) {
-    // One untimed run first: otherwise the first report to need more memory than the ones
-    // before it would also pay for the pages the system hands out, whichever report it is.
+    // Untimed runs first: otherwise the first report to need more memory than the ones before
+    // it would also pay for the pages the system hands out, whichever report it is. It takes
+    // two: once the first run has freed its large blocks, the allocator serves blocks of that
+    // size from the heap instead of separate mappings, which grows the heap once more.
+    report(id, oneMonth);
     report(id, oneMonth);
     std::size_t rows = 0;
     for (auto _ : state) {
