@@ -65,10 +65,15 @@ QCoro::Task<bool> LocalDatabase::readWorkspace(std::string outletId,
 }
 
 QCoro::Task<void> LocalDatabase::saveWorkspace(std::string outletId, Json envelope) {
-    return run([outletId = std::move(outletId), envelope = std::move(envelope),
-                now = m_clock->now()](LocalStore& s) {
-        s.saveWorkspace(outletId, std::move(envelope), now);
+    QCoro::Task<void> saving =
+        run([outletId = std::move(outletId), envelope = std::move(envelope), now = m_clock->now()](
+                LocalStore& s) { s.saveWorkspace(outletId, std::move(envelope), now); });
+    // Queued behind the save on the one worker thread, so that the caller has its answer first.
+    m_worker.start([store = m_store.get()] {
+        if (store)
+            store->releaseReplacedLayer();
     });
+    return saving;
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalDatabase::revision(std::string outletId) {

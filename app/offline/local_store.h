@@ -24,6 +24,9 @@ public:
                                             Instant now);
 
     void saveWorkspace(const std::string& outletId, Json envelope, Instant now);
+    // Frees the held server layer that the last save replaced (left until then so that the
+    // save can answer first: freeing a large layer takes a while).
+    void releaseReplacedLayer();
     std::optional<Json> loadWorkspace(const std::string& outletId);
     // Calls read with what loadWorkspace would give, without copying the workspace; false when
     // the outlet is not stored.
@@ -104,6 +107,7 @@ private:
     std::unique_ptr<SqliteConnection> m_connection;
     bool m_encrypted;
     std::optional<HeldLayer> m_held;
+    std::optional<HeldLayer> m_replaced;
 };
 
 } // namespace brovana

@@ -53,6 +53,7 @@ void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Insta
     SplitWorkspace split = splitWorkspace(std::move(envelope));
     const std::string at = isoUtcMicros(now);
     std::vector<std::string> texts = storedTexts(outletId, split.rows);
+    m_replaced = std::move(m_held);
     m_held.reset();
     Transaction transaction(*m_connection);
     // Read under the write lock, so that no other connection's change can slip in unseen.
@@ -86,6 +87,10 @@ void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Insta
         .run();
     transaction.commit();
     hold(outletId, version, {std::move(split.envelope), std::move(split.rows), std::move(texts)});
+}
+
+void LocalStore::releaseReplacedLayer() {
+    m_replaced.reset();
 }
 
 std::vector<std::string> LocalStore::storedTexts(const std::string& outletId,

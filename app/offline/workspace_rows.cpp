@@ -164,6 +164,8 @@ Json merge(Json storedEnvelope, std::vector<RecordRow>& serverRows,
     for (const auto& [name, group] : localGroups)
         if (!serverGroups.contains(name))
             collections.push_back(name);
+    // An ordered object copies its members when it grows: room for every collection first.
+    db.get_ref<Json::object_t&>().reserve(db.size() + collections.size());
 
     for (std::string_view name : collections) {
         const auto local = localGroups.find(name);
