@@ -81,6 +81,21 @@ const Json& objectMember(const Json& value, const char* key) {
     return member != value.end() && member->is_object() ? *member : empty;
 }
 
+// A workspace answered from the local copy: `offline` true, and the command's result when there
+// is one. Its members move into a new object sized for them all, as an ordered object that grows
+// copies what it holds (the whole workspace among it).
+Json markedOffline(Json workspace, std::optional<Json> result = std::nullopt) {
+    Json marked = Json::object();
+    Json::object_t& members = marked.get_ref<Json::object_t&>();
+    members.reserve(workspace.size() + 2);
+    for (auto& [key, value] : workspace.items())
+        members.emplace_back(key, std::move(value));
+    marked["offline"] = true;
+    if (result)
+        marked["result"] = std::move(*result);
+    return marked;
+}
+
 // What an offline command reads from the local workspace.
 struct OfflineReading {
     Json user;
@@ -214,7 +229,7 @@ QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
         co_await m_database->clearSyncedLocalRows(outletId);
         std::optional<Json> merged = co_await m_database->loadWorkspace(outletId);
         if (merged)
-            co_return *merged;
+            co_return std::move(*merged);
         co_return answer;
     }
     if (!allowsLocalCopy(*failure))
@@ -223,8 +238,7 @@ QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
     std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
     if (!local)
         throw ApiException(text::outletNotSavedRead, std::nullopt, true);
-    (*local)["offline"] = true;
-    co_return *local;
+    co_return markedOffline(std::move(*local));
 }
 
 QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {
@@ -377,9 +391,7 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     std::optional<Json> acknowledgement = co_await m_database->loadWorkspace(outletId);
     if (!acknowledgement)
         throw ApiException(text::outletNotSaved);
-    (*acknowledgement)["offline"] = true;
-    (*acknowledgement)["result"] = change.result;
-    co_return std::move(*acknowledgement);
+    co_return markedOffline(std::move(*acknowledgement), change.result);
 }
 
 QCoro::Task<std::string> OfflineFirstApi::deviceId() {
