@@ -4,6 +4,7 @@
 #include "sandbox/database.h"
 
 #include <QLoggingCategory>
+#include <memory>
 
 namespace brovana::sandbox {
 
@@ -20,7 +21,13 @@ Json jsonBody(const httplib::Request& request) {
 
 void sendJsonText(httplib::Response& response, int status, std::string body) {
     response.status = status;
-    response.set_content(std::move(body), "application/json; charset=utf-8");
+    // Sent from the text as it is: a workspace answer runs to megabytes.
+    auto text = std::make_shared<const std::string>(std::move(body));
+    response.set_content_provider(
+        text->size(), "application/json; charset=utf-8",
+        [text](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            return sink.write(text->data() + offset, length);
+        });
 }
 
 void sendJson(httplib::Response& response, int status, const Json& body) {
