@@ -200,6 +200,23 @@ TEST_F(LocalDatabaseTest, ChangesMadeThroughAnotherConnectionAreRead) {
     EXPECT_EQ((*await(db->loadWorkspace("o1")))["db"]["orders"][0]["total"], 11);
 }
 
+// Larger pages than SQLCipher's default make bulk writes several times cheaper; a connection
+// that does not ask for them cannot read the file.
+TEST_F(LocalDatabaseTest, FileIsWrittenInFourKilobytePages) {
+    {
+        auto db = open();
+        await(db->saveWorkspace("o1", envelope()));
+    }
+    SqliteConnection keyed(path());
+    DbEncryption::applyKey(keyed, testKey);
+    EXPECT_EQ(keyed.scalarText("PRAGMA page_size"), "4096");
+    EXPECT_EQ(keyed.scalarText("SELECT COUNT(*) FROM records"), "7");
+
+    SqliteConnection defaultPages(path());
+    defaultPages.exec("PRAGMA hexkey = '" + std::string(testKey) + "'");
+    EXPECT_THROW(defaultPages.scalarText("SELECT COUNT(*) FROM records"), DatabaseError);
+}
+
 TEST_F(LocalDatabaseTest, MetaValues) {
     auto db = open();
     EXPECT_FALSE(await(db->meta(meta_keys::deviceId)).has_value());
