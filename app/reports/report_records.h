@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/json.h"
-#include "reports/member_finder.h"
+#include "reports/member_reader.h"
 
 #include <string>
 
@@ -36,6 +36,8 @@ struct Order {
     const Json* table;
     const Json* subtotal;
     const Json* discountAmount;
+    const Json* taxAmount;
+    const Json* includedTax;
     const Json* total;
     const Json* paidAmount;
     const Json* refundedAmount;
@@ -86,26 +88,28 @@ public:
     Order read(const Json& record, std::string day);
 
 private:
-    MemberFinder m_id{"id"};
-    MemberFinder m_invoiceId{"invoiceId"};
-    MemberFinder m_createdAt{"createdAt"};
-    MemberFinder m_customerName{"customerName"};
-    MemberFinder m_customerGstin{"customerGstin"};
-    MemberFinder m_type{"type"};
-    MemberFinder m_status{"status"};
-    MemberFinder m_payment{"payment"};
-    MemberFinder m_table{"table"};
-    MemberFinder m_subtotal{"subtotal"};
-    MemberFinder m_discountAmount{"discountAmount"};
-    MemberFinder m_taxAmount{"taxAmount"};
-    MemberFinder m_includedTax{"includedTax"};
-    MemberFinder m_total{"total"};
-    MemberFinder m_paidAmount{"paidAmount"};
-    MemberFinder m_refundedAmount{"refundedAmount"};
-    MemberFinder m_items{"items"};
-    MemberFinder m_taxes{"taxes"};
-    MemberFinder m_offerApplications{"offerApplications"};
-    MemberFinder m_ingredientUsage{"ingredientUsage"};
+    MemberReader<Order> m_members{
+        {"id", &Order::id},
+        {"invoiceId", &Order::invoiceId},
+        {"createdAt", &Order::createdAt},
+        {"customerName", &Order::customerName},
+        {"customerGstin", &Order::customerGstin},
+        {"type", &Order::type},
+        {"status", &Order::status},
+        {"payment", &Order::payment},
+        {"table", &Order::table},
+        {"subtotal", &Order::subtotal},
+        {"discountAmount", &Order::discountAmount},
+        {"taxAmount", &Order::taxAmount},
+        {"includedTax", &Order::includedTax},
+        {"total", &Order::total},
+        {"paidAmount", &Order::paidAmount},
+        {"refundedAmount", &Order::refundedAmount},
+        {"items", &Order::items},
+        {"taxes", &Order::taxes},
+        {"offerApplications", &Order::offerApplications},
+        {"ingredientUsage", &Order::ingredientUsage},
+    };
 };
 
 class LineReader {
@@ -113,18 +117,20 @@ public:
     OrderLine read(const Json& record);
 
 private:
-    MemberFinder m_name{"name"};
-    MemberFinder m_qty{"qty"};
-    MemberFinder m_price{"price"};
-    MemberFinder m_discount{"discountAmount"};
-    MemberFinder m_net{"net"};
-    MemberFinder m_total{"total"};
-    MemberFinder m_includedTax{"includedTax"};
-    MemberFinder m_category{"category"};
-    MemberFinder m_foodType{"foodType"};
-    MemberFinder m_comboId{"comboId"};
-    MemberFinder m_variant{"variant"};
-    MemberFinder m_addons{"addons"};
+    MemberReader<OrderLine> m_members{
+        {"name", &OrderLine::name},
+        {"qty", &OrderLine::qty},
+        {"price", &OrderLine::price},
+        {"discountAmount", &OrderLine::discountAmount},
+        {"net", &OrderLine::net},
+        {"total", &OrderLine::total},
+        {"includedTax", &OrderLine::includedTax},
+        {"category", &OrderLine::category},
+        {"foodType", &OrderLine::foodType},
+        {"comboId", &OrderLine::comboId},
+        {"variant", &OrderLine::variant},
+        {"addons", &OrderLine::addons},
+    };
 };
 
 class TaxReader {
@@ -132,11 +138,10 @@ public:
     TaxEntry read(const Json& record);
 
 private:
-    MemberFinder m_name{"name"};
-    MemberFinder m_rate{"rate"};
-    MemberFinder m_type{"type"};
-    MemberFinder m_taxable{"taxable"};
-    MemberFinder m_amount{"amount"};
+    MemberReader<TaxEntry> m_members{
+        {"name", &TaxEntry::name},       {"rate", &TaxEntry::rate},     {"type", &TaxEntry::type},
+        {"taxable", &TaxEntry::taxable}, {"amount", &TaxEntry::amount},
+    };
 };
 
 class PaymentReader {
@@ -144,13 +149,15 @@ public:
     Payment read(const Json& record);
 
 private:
-    MemberFinder m_at{"at"};
-    MemberFinder m_invoiceId{"invoiceId"};
-    MemberFinder m_amount{"amount"};
-    MemberFinder m_kind{"kind"};
-    MemberFinder m_methodName{"methodName"};
-    MemberFinder m_actorName{"actorName"};
-    MemberFinder m_actorId{"actorId"};
+    MemberReader<Payment> m_members{
+        {"at", &Payment::at},
+        {"invoiceId", &Payment::invoiceId},
+        {"amount", &Payment::amount},
+        {"kind", &Payment::kind},
+        {"methodName", &Payment::methodName},
+        {"actorName", &Payment::actorName},
+        {"actorId", &Payment::actorId},
+    };
 };
 
 } // namespace brovana::reports
