@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cstdio>
 #include <iostream>
-#include <malloc.h>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,10 +50,6 @@ std::optional<brovana::sandbox::ServerOptions> parse(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Every command's answer carries the whole workspace, megabytes assembled and freed again:
-    // they stay on the heap instead of being mapped in and out for each answer.
-    mallopt(M_MMAP_THRESHOLD, 256 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     const auto options = parse(argc, argv);
     if (!options) {
         std::cerr << kUsage;
