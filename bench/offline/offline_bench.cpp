@@ -2,6 +2,7 @@
 //   build/bin/offline_bench --benchmark_filter=Workspace
 #include "offline/credential_cache.h"
 #include "offline/local_database.h"
+#include "order_records.h"
 #include "platform/clock.h"
 #include "pricing/offline_quote.h"
 
@@ -18,50 +19,12 @@ namespace {
 
 constexpr const char* benchKey = "4b1d2a9c0e7f6b5a4b1d2a9c0e7f6b5a4b1d2a9c0e7f6b5a4b1d2a9c0e7f6b5a";
 
-// An order record of about 1 KB, like the ones a busy outlet accumulates.
-Json order(int i) {
-    Json items = Json::array();
-    for (int line = 0; line < 3; ++line)
-        items.push_back({{"id", std::to_string(line)},
-                         {"name", "Paneer Tikka Masala " + std::to_string(line)},
-                         {"qty", 2},
-                         {"price", 245.5},
-                         {"taxIds", {"gst-5"}},
-                         {"notes", "less spicy"},
-                         {"net", 491.0},
-                         {"taxAmount", 24.55},
-                         {"total", 515.55}});
-    return {
-        {"id", "ORD-" + std::to_string(100000 + i)},
-        {"invoiceId", "INV-2026-" + std::to_string(i)},
-        {"type", "Dine-in"},
-        {"table", "T" + std::to_string(i % 40)},
-        {"customerName", "Walk-in guest"},
-        {"phone", "+91 98765 43210"},
-        {"items", std::move(items)},
-        {"subtotal", 1473.0},
-        {"discountAmount", 0.0},
-        {"taxAmount", 73.65},
-        {"serviceAmount", 0.0},
-        {"total", 1546.65},
-        {"status", "Completed"},
-        {"payment", "Paid"},
-        {"createdAt", "2026-01-01T12:34:56.789Z"},
-        {"createdBy", "user-7f3a"},
-        {"createdByName", "Asha Raman"},
-        {"events",
-         {{{"at", "2026-01-01T12:34:56.789Z"}, {"status", "Created"}, {"actorName", "Asha Raman"}},
-          {{"at", "2026-01-01T12:49:02.114Z"},
-           {"status", "Completed"},
-           {"actorName", "Asha Raman"}}}}};
-}
-
 Json envelope(int orders) {
-    Json list = Json::array();
-    for (int i = 0; i < orders; ++i)
-        list.push_back(order(i));
     return {{"outletId", "outlet-1"},
-            {"db", {{"revision", 12345}, {"settings", {{"currency", "INR"}}}, {"orders", list}}}};
+            {"db",
+             {{"revision", 12345},
+              {"settings", {{"currency", "INR"}}},
+              {"orders", bench::orderRecords(orders)}}}};
 }
 
 struct Store {
@@ -70,17 +33,45 @@ struct Store {
         LocalDatabase::open(dir.filePath(QStringLiteral("bench.db")), std::string(benchKey)));
 };
 
+// Saving an outlet that is already stored, as every pull does.
 void BM_SaveWorkspace(benchmark::State& state) {
     Store store;
     const Json data = envelope(static_cast<int>(state.range(0)));
-    state.counters["bytes/record"] = static_cast<double>(order(0).dump().size());
-    for (auto _ : state)
-        QCoro::waitFor(store.db->saveWorkspace("outlet-1", data));
+    QCoro::waitFor(store.db->saveWorkspace("outlet-1", data));
+    state.counters["bytes/record"] = static_cast<double>(bench::orderRecord(0).dump().size());
+    for (auto _ : state) {
+        // The caller hands its envelope over, as the sync engine does with a pulled answer.
+        state.PauseTiming();
+        Json handedOver = data;
+        state.ResumeTiming();
+        QCoro::waitFor(store.db->saveWorkspace("outlet-1", std::move(handedOver)));
+    }
 }
 BENCHMARK(BM_SaveWorkspace)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// The first save of an outlet: no record text of an earlier save to reuse.
+void BM_SaveNewWorkspace(benchmark::State& state) {
+    Store store;
+    const Json data = envelope(static_cast<int>(state.range(0)));
+    int saved = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Json handedOver = data;
+        std::string outletId = "outlet-";
+        outletId += std::to_string(++saved);
+        state.ResumeTiming();
+        QCoro::waitFor(store.db->saveWorkspace(std::move(outletId), std::move(handedOver)));
+    }
+}
+BENCHMARK(BM_SaveNewWorkspace)
+    ->Arg(1000)
+    ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();

@@ -2,6 +2,7 @@
 #include "api/commands.h"
 #include "core/records.h"
 #include "offline/local_database.h"
+#include "order_records.h"
 #include "platform/file_secure_storage.h"
 #include "platform/settings_preference_store.h"
 #include "platform/user_folders.h"
@@ -14,6 +15,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <optional>
 
 namespace brovana {
 namespace {
@@ -56,32 +59,28 @@ Json largeOutlet(int orders) {
                  {"taxRegime", "India GST"},
                  {"taxRate", 5}}},
                {"menu", Json::array({{{"id", "m1"}, {"name", "Paneer Tikka"}, {"price", 240}}})},
-               {"orders", Json::array()}};
-    for (int i = 0; i < orders; ++i) {
-        db["orders"].push_back(
-            {{"id", "ord-" + std::to_string(i)},
-             {"status", "Completed"},
-             {"total", 252},
-             {"items", Json::array({{{"name", "Paneer Tikka"}, {"qty", 1}, {"price", 240}}})},
-             {"createdAt", "2026-01-01T10:00:00.000Z"}});
-    }
-    return {{"db", db},
+               {"orders", bench::orderRecords(orders)}};
+    return {{"db", std::move(db)},
             {"user", {{"id", "u1"}, {"active", true}, {"name", "Cashier"}}},
             {"outletId", "o1"}};
 }
 
-QCoro::Task<bool> placed(OfflineFirstApi& api, Json body) {
+// The acknowledgement of an order placed offline, or none.
+QCoro::Task<std::optional<Json>> placed(OfflineFirstApi& api, Json body) {
     try {
-        const Json ack = co_await api.request(restaurantPath, outletRequest("o1", std::move(body)));
-        co_return ack.value("offline", Json()) == Json(true);
+        Json ack = co_await api.request(restaurantPath, outletRequest("o1", std::move(body)));
+        if (ack.value("offline", Json()) == Json(true))
+            co_return ack;
     } catch (const std::exception&) {
-        co_return false;
     }
+    co_return std::nullopt;
 }
 
-// One offline "order.create" through the facade on an outlet of 10,000 orders: a failed
-// attempt to reach the server, the local estimate, local records, the outbox entry and the
-// kitchen ticket. The outbox grows by one entry per iteration, as on a terminal left offline.
+// One offline "order.create" through the facade on an outlet of 10,000 orders of about 1 KB, from
+// the request to its answer: a failed attempt to reach the server, the local estimate, local
+// records, the outbox entry, the kitchen ticket and the answer's copy of the workspace. The
+// outbox grows by one entry per iteration, as on a terminal left offline. Releasing the answer
+// is the caller's business and is counted apart (release_ms).
 void BM_OfflineOrderCreate(benchmark::State& state) {
     Terminal terminal(
         "http://127.0.0.1:9"); // nothing listens there: every request fails to connect
@@ -89,10 +88,20 @@ void BM_OfflineOrderCreate(benchmark::State& state) {
         "o1", largeOutlet(static_cast<int>(state.range(0)))));
     const Json data = {{"draft", {{"items", Json::array({{{"productId", "m1"}, {"qty", 2}}})}}},
                        {"payments", Json::array({{{"method", "cash"}, {"amount", 504}}})}};
+    std::chrono::duration<double, std::milli> released{0};
     for (auto _ : state) {
-        if (!QCoro::waitFor(placed(*terminal.api, commandBody("order.create", std::nullopt, data))))
+        std::optional<Json> ack =
+            QCoro::waitFor(placed(*terminal.api, commandBody("order.create", std::nullopt, data)));
+        state.PauseTiming();
+        if (!ack)
             state.SkipWithError("the order was not placed offline");
+        const auto start = std::chrono::steady_clock::now();
+        ack.reset();
+        released += std::chrono::steady_clock::now() - start;
+        state.ResumeTiming();
     }
+    state.counters["release_ms"] =
+        benchmark::Counter(released.count(), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_OfflineOrderCreate)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
 
