@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
-#include <malloc.h>
 #include <string>
 
 using namespace brovana;
@@ -36,9 +35,8 @@ Json report(std::string_view id, bool oneMonth) {
 
 void runReport(benchmark::State& state, std::string_view id, bool oneMonth) {
     // Untimed runs first: otherwise the first report to need more memory than the ones before
-    // it would also pay for the pages the system hands out, whichever report it is. It takes
-    // two: once the first run has freed its large blocks, the allocator serves blocks of that
-    // size from the heap instead of separate mappings, which grows the heap once more.
+    // it would also pay for the pages the system hands out, whichever report it is. The second
+    // run finds the allocator's caches filled as they are in a program that runs reports.
     report(id, oneMonth);
     report(id, oneMonth);
     std::size_t rows = 0;
@@ -64,8 +62,6 @@ int main(int argc, char** argv) {
     setenv("TZ", "Asia/Kolkata", 1);
     tzset();
     workspace();
-    // Hand the generator's freed memory back so that the reports run on a settled heap.
-    malloc_trim(0);
     for (const auto id : reportIds()) {
         benchmark::RegisterBenchmark(("report/" + std::string(id)).c_str(), runReport, id, false)
             ->Unit(benchmark::kMillisecond);
