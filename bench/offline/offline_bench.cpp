@@ -6,7 +6,6 @@
 #include "platform/clock.h"
 #include "pricing/offline_quote.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 #include <array>
@@ -33,19 +32,28 @@ struct Store {
         LocalDatabase::open(dir.filePath(QStringLiteral("bench.db")), std::string(benchKey)));
 };
 
-// Saving an outlet that is already stored, as every pull does.
-void BM_SaveWorkspace(benchmark::State& state) {
+// Times saves of an outlet of state.range(0) orders: of one outlet already stored, as every pull
+// does, or each of a new outlet, with no record text of an earlier save to reuse. The caller
+// hands its envelope over, as the sync engine does with a pulled answer: the copy is not timed.
+void timeSaves(benchmark::State& state, bool newOutletEachTime) {
     Store store;
     const Json data = envelope(static_cast<int>(state.range(0)));
-    QCoro::waitFor(store.db->saveWorkspace("outlet-1", data));
-    state.counters["bytes/record"] = static_cast<double>(bench::orderRecord(0).dump().size());
+    if (!newOutletEachTime)
+        QCoro::waitFor(store.db->saveWorkspace("outlet-0", data));
+    int saved = 0;
     for (auto _ : state) {
-        // The caller hands its envelope over, as the sync engine does with a pulled answer.
         state.PauseTiming();
         Json handedOver = data;
+        std::string outletId = "outlet-";
+        outletId += std::to_string(newOutletEachTime ? ++saved : 0);
         state.ResumeTiming();
-        QCoro::waitFor(store.db->saveWorkspace("outlet-1", std::move(handedOver)));
+        QCoro::waitFor(store.db->saveWorkspace(std::move(outletId), std::move(handedOver)));
     }
+    state.counters["bytes/record"] = static_cast<double>(bench::orderRecord(0).dump().size());
+}
+
+void BM_SaveWorkspace(benchmark::State& state) {
+    timeSaves(state, false);
 }
 BENCHMARK(BM_SaveWorkspace)
     ->Arg(1000)
@@ -55,19 +63,8 @@ BENCHMARK(BM_SaveWorkspace)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
 
-// The first save of an outlet: no record text of an earlier save to reuse.
 void BM_SaveNewWorkspace(benchmark::State& state) {
-    Store store;
-    const Json data = envelope(static_cast<int>(state.range(0)));
-    int saved = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Json handedOver = data;
-        std::string outletId = "outlet-";
-        outletId += std::to_string(++saved);
-        state.ResumeTiming();
-        QCoro::waitFor(store.db->saveWorkspace(std::move(outletId), std::move(handedOver)));
-    }
+    timeSaves(state, true);
 }
 BENCHMARK(BM_SaveNewWorkspace)
     ->Arg(1000)
@@ -140,11 +137,3 @@ BENCHMARK(BM_EstimateQuote)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace brovana
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,6 @@
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
 
-#include <QCoreApplication>
 #include <QCoro/QCoroTask>
 #include <QProcess>
 #include <QRegularExpression>
@@ -175,11 +174,3 @@ BENCHMARK(BM_SyncQueuedOrders)->Arg(1000)->Unit(benchmark::kSecond)->Iterations(
 
 } // namespace
 } // namespace brovana
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
