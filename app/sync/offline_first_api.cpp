@@ -448,31 +448,23 @@ QCoro::Task<Json> OfflineFirstApi::getSession() {
 }
 
 QCoro::Task<Json> OfflineFirstApi::signIn(std::string email, std::string password) {
-    QPointer<OfflineFirstApi> self(this);
-    std::optional<ApiException> failure;
-    Json answer;
-    try {
-        answer = co_await TovikApi::signIn(email, password);
-    } catch (const ApiException& error) {
-        failure = error;
-    }
-    if (!self)
-        throw failure.value_or(ApiException::connectivity());
-    if (failure) {
-        if (!failure->connectivityFailure())
-            throw *failure;
-        co_return co_await signInOffline(std::move(email), std::move(password), "password");
-    }
-    co_await signedIn(answer, std::move(email), std::move(password), "password");
-    co_return answer;
+    return signInWithSecret(std::move(email), std::move(password), "password");
 }
 
 QCoro::Task<Json> OfflineFirstApi::signInWithPin(std::string email, std::string pin) {
+    return signInWithSecret(std::move(email), std::move(pin), "pin");
+}
+
+QCoro::Task<Json> OfflineFirstApi::signInWithSecret(std::string email, std::string secret,
+                                                    std::string kind) {
     QPointer<OfflineFirstApi> self(this);
     std::optional<ApiException> failure;
     Json answer;
     try {
-        answer = co_await TovikApi::signInWithPin(email, pin);
+        if (kind == "pin")
+            answer = co_await TovikApi::signInWithPin(email, secret);
+        else
+            answer = co_await TovikApi::signIn(email, secret);
     } catch (const ApiException& error) {
         failure = error;
     }
@@ -481,9 +473,9 @@ QCoro::Task<Json> OfflineFirstApi::signInWithPin(std::string email, std::string 
     if (failure) {
         if (!failure->connectivityFailure())
             throw *failure;
-        co_return co_await signInOffline(std::move(email), std::move(pin), "pin");
+        co_return co_await signInOffline(std::move(email), std::move(secret), std::move(kind));
     }
-    co_await signedIn(answer, std::move(email), std::move(pin), "pin");
+    co_await signedIn(answer, std::move(email), std::move(secret), std::move(kind));
     co_return answer;
 }
 

@@ -75,6 +75,9 @@ private:
     QCoro::Task<Json> applyOffline(std::string outletId, Json body, std::optional<std::string> key);
     QCoro::Task<bool> hasPending(const std::string& outletId);
     QCoro::Task<std::string> nextLocalOrderNumber();
+    // Signs in on the server with a secret of kind "password" or "pin", else offline when the
+    // server cannot be reached.
+    QCoro::Task<Json> signInWithSecret(std::string email, std::string secret, std::string kind);
     QCoro::Task<void> signedIn(Json answer, std::string email, std::string secret,
                                std::string kind);
     QCoro::Task<Json> signInOffline(std::string email, std::string secret, std::string kind);
