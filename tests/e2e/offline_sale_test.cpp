@@ -5,6 +5,7 @@
 #include "platform/secure_random.h"
 #include "sandbox_process.h"
 #include "support/fake_platform.h"
+#include "support/task_outcome.h"
 #include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
@@ -19,29 +20,6 @@ namespace {
 
 constexpr const char* outletId = "out-main";
 constexpr const char* restaurantPath = "/api/restaurant";
-
-// The value of a task, or the message of its ApiException (QCoro::waitFor does not return from
-// a task that throws).
-template <typename T> QCoro::Task<std::pair<T, std::string>> settled(QCoro::Task<T> task) {
-    std::pair<T, std::string> outcome;
-    try {
-        outcome.first = co_await task;
-    } catch (const ApiException& error) {
-        outcome.second = error.message();
-    }
-    co_return outcome;
-}
-
-template <typename T> T value(QCoro::Task<T> task) {
-    auto [result, error] = QCoro::waitFor(settled(std::move(task)));
-    EXPECT_EQ(error, "");
-    return result;
-}
-
-QCoro::Task<bool> finished(QCoro::Task<void> task) {
-    co_await task;
-    co_return true;
-}
 
 Json ordersWithId(const Json& workspace, const std::string& id) {
     Json found = Json::array();
@@ -76,10 +54,10 @@ TEST(OfflineSale, ReachesTheServerOnceWithItsPaymentAfterTheOutage) {
     }));
     QCoro::waitFor(api->connectToAppServer());
 
-    const Json session = value(api->signIn("cashier@sandbox.test", "cashier-pass-1"));
+    const Json session = valueOf(api->signIn("cashier@sandbox.test", "cashier-pass-1"));
     ASSERT_EQ(atPath(session, "user.active"), true);
-    QCoro::waitFor(finished(api->settle()));
-    const Json online = value(api->request(restaurantPath, outletRequest(outletId)));
+    run(api->settle());
+    const Json online = valueOf(api->request(restaurantPath, outletRequest(outletId)));
     const Json menu = records(atPath(online, "db.menu"));
     ASSERT_FALSE(menu.empty());
     const std::size_t ordersBefore = records(atPath(online, "db.orders")).size();
@@ -88,7 +66,7 @@ TEST(OfflineSale, ReachesTheServerOnceWithItsPaymentAfterTheOutage) {
 
     const Json draft = {{"items", Json::array({{{"productId", menu[0]["id"]}, {"qty", 2}}})},
                         {"type", "Takeaway"}};
-    const Json quote = value(api->request(
+    const Json quote = valueOf(api->request(
         restaurantPath,
         outletRequest(outletId, commandBody("quote", std::nullopt, {{"draft", draft}}))));
     ASSERT_EQ(quote["quote"]["estimate"], true);
@@ -97,13 +75,13 @@ TEST(OfflineSale, ReachesTheServerOnceWithItsPaymentAfterTheOutage) {
 
     NativeCommands sender(*api, atPath(session, "user.id").get<std::string>());
     const Json payments = Json::array({{{"method", "cash"}, {"reference", ""}, {"amount", total}}});
-    const Json acknowledgement = value(sender.send(
+    const Json acknowledgement = valueOf(sender.send(
         restaurantPath,
         commandBody("order.create", Json(online["db"]["revision"]),
                     {{"draft", draft}, {"expectedTotal", total}, {"payments", payments}}),
         outletId));
     const std::string localNumber = label(atPath(acknowledgement, "result.orderId"));
-    EXPECT_TRUE(localNumber.starts_with("OFF-" + value(api->deviceId()) + "-")) << localNumber;
+    EXPECT_TRUE(localNumber.starts_with("OFF-" + valueOf(api->deviceId()) + "-")) << localNumber;
     EXPECT_EQ(api->sync().current().online, false);
     EXPECT_EQ(api->sync().current().pending, 1);
     EXPECT_TRUE(sender.recoveryEntries().empty());
@@ -114,7 +92,7 @@ TEST(OfflineSale, ReachesTheServerOnceWithItsPaymentAfterTheOutage) {
     EXPECT_TRUE(tickets[0].endsWith(QString::fromStdString("-KOT-" + localNumber + ".txt")));
 
     ASSERT_TRUE(sandbox.start());
-    QCoro::waitFor(finished(api->sync().syncNow(outletId)));
+    run(api->sync().syncNow(outletId));
     EXPECT_EQ(api->sync().current().online, true);
     EXPECT_EQ(api->sync().current().pending, 0);
     EXPECT_EQ(api->sync().current().message, "");
@@ -128,11 +106,11 @@ TEST(OfflineSale, ReachesTheServerOnceWithItsPaymentAfterTheOutage) {
     // The same entry sent again with its key changes nothing on the server.
     Json resent = sent[0].data;
     resent["recordedAt"] = sent[0].recordedAt;
-    value(api->remoteRequest(
+    valueOf(api->remoteRequest(
         restaurantPath, outletRequest(outletId, commandBody(sent[0].command, std::nullopt, resent),
                                       sent[0].idempotencyKey)));
 
-    const Json server = value(api->remoteRequest(restaurantPath, outletRequest(outletId)));
+    const Json server = valueOf(api->remoteRequest(restaurantPath, outletRequest(outletId)));
     EXPECT_EQ(records(atPath(server, "db.orders")).size(), ordersBefore + 1);
     const Json order = ordersWithId(server, serverId);
     ASSERT_EQ(order.size(), 1u);

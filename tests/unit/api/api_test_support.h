@@ -4,6 +4,7 @@
 #include "core/api_exception.h"
 #include "support/fake_platform.h"
 #include "support/scripted_http_server.h"
+#include "support/task_outcome.h"
 
 #include <QCoro/QCoroTask>
 #include <gtest/gtest.h>
@@ -12,45 +13,6 @@
 #include <string>
 
 namespace brovana::test {
-
-// The value or the ApiException of a task. QCoro::waitFor never returns when the awaited task
-// throws, so tests wait for capture(task) instead.
-template <typename T> struct Outcome {
-    std::optional<T> value;
-    std::optional<ApiException> error;
-    std::string unexpected; // what() of any other exception
-};
-
-template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
-    Outcome<T> outcome;
-    try {
-        outcome.value = co_await task;
-    } catch (const ApiException& error) {
-        outcome.error = error;
-    } catch (const std::exception& error) {
-        outcome.unexpected = error.what();
-    }
-    co_return outcome;
-}
-
-struct Done {};
-
-inline QCoro::Task<Outcome<Done>> capture(QCoro::Task<void> task) {
-    Outcome<Done> outcome;
-    try {
-        co_await task;
-        outcome.value = Done{};
-    } catch (const ApiException& error) {
-        outcome.error = error;
-    } catch (const std::exception& error) {
-        outcome.unexpected = error.what();
-    }
-    co_return outcome;
-}
-
-template <typename T> auto outcomeOf(QCoro::Task<T> task) {
-    return QCoro::waitFor(capture(std::move(task)));
-}
 
 // A TovikApi whose built-in server is the scripted server, with in-memory platform services.
 class ApiTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "offline/local_database.h"
 #include "support/fake_platform.h"
 #include "support/scripted_http_server.h"
+#include "support/task_outcome.h"
 #include "sync/offline_first_api.h"
 
 #include <QCoro/QCoroTask>
@@ -14,51 +15,6 @@
 #include <string>
 
 namespace brovana::test {
-
-// The value or the ApiException of a task (QCoro::waitFor does not return from a task that
-// throws, so tests wait for outcomeOf instead).
-template <typename T> struct Outcome {
-    std::optional<T> value;
-    std::optional<ApiException> error;
-};
-
-template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
-    Outcome<T> outcome;
-    try {
-        outcome.value = co_await task;
-    } catch (const ApiException& error) {
-        outcome.error = error;
-    }
-    co_return outcome;
-}
-
-inline QCoro::Task<Outcome<bool>> capture(QCoro::Task<void> task) {
-    Outcome<bool> outcome;
-    try {
-        co_await task;
-        outcome.value = true;
-    } catch (const ApiException& error) {
-        outcome.error = error;
-    }
-    co_return outcome;
-}
-
-template <typename T> auto outcomeOf(QCoro::Task<T> task) {
-    return QCoro::waitFor(capture(std::move(task)));
-}
-
-template <typename T> T valueOf(QCoro::Task<T> task) {
-    auto outcome = outcomeOf(std::move(task));
-    if (outcome.error)
-        ADD_FAILURE() << "unexpected failure: " << outcome.error->message();
-    return outcome.value.value_or(T{});
-}
-
-inline void run(QCoro::Task<void> task) {
-    auto outcome = outcomeOf(std::move(task));
-    if (outcome.error)
-        ADD_FAILURE() << "unexpected failure: " << outcome.error->message();
-}
 
 // The offline-first facade over a fake restaurant, with temporary folders and in-memory
 // platform services.

@@ -1,5 +1,6 @@
 #include "api/commands.h"
 #include "core/api_exception.h"
+#include "support/task_outcome.h"
 #include "sync/native_commands.h"
 #include "sync/offline_mutation_queue.h"
 #include "workspace_fixture.h"
@@ -9,20 +10,6 @@
 
 using namespace brovana;
 using namespace brovana::test;
-
-namespace {
-
-// The text of the failure of a task, or none when it succeeds (waitFor itself must not throw).
-QCoro::Task<std::optional<std::string>> failureOf(QCoro::Task<Json> task) {
-    try {
-        co_await task;
-    } catch (const ApiException& error) {
-        co_return error.message();
-    }
-    co_return std::nullopt;
-}
-
-} // namespace
 
 TEST_F(WorkspaceTest, PendingChangesAreReplayedForTheCurrentOutletAfterALoad) {
     recovery.pending = {{"out-main", 2}, {"out-bar", 1}};
@@ -152,9 +139,10 @@ TEST_F(WorkspaceTest, UnconfirmedChangesInThePendingFileAreSentAgainWithTheirKey
 
     commandStatus = 503;
     const Json body = commandBody("waiter.call", 7, {{"table", "T1"}});
-    EXPECT_EQ(
-        QCoro::waitFor(failureOf(workspace->commands()->send("/api/restaurant", body, "out-main"))),
-        "Try again later.");
+    const auto refused =
+        outcomeOf(workspace->commands()->send("/api/restaurant", body, "out-main"));
+    ASSERT_TRUE(refused.error);
+    EXPECT_EQ(refused.error->message(), "Try again later.");
     QCoro::waitFor(workspace->refreshRecoveryCount());
     ASSERT_EQ(workspace->pendingRecovery(), 1);
 
