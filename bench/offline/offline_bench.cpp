@@ -110,15 +110,21 @@ void BM_BareOpenSslPbkdf2(benchmark::State& state) {
 }
 BENCHMARK(BM_BareOpenSslPbkdf2)->Unit(benchmark::kMillisecond);
 
+// prefix followed by n. (Written out: GCC 12 warns falsely about "text" + std::to_string(n).)
+std::string numbered(std::string prefix, int n) {
+    prefix += std::to_string(n);
+    return prefix;
+}
+
 void BM_EstimateQuote(benchmark::State& state) {
     Json menu = Json::array();
     for (int i = 0; i < 200; ++i)
         menu.push_back(
-            {{"id", "p" + std::to_string(i)},
-             {"name", "Dish " + std::to_string(i)},
+            {{"id", numbered("p", i)},
+             {"name", numbered("Dish ", i)},
              {"price", 99.5 + i},
              {"taxIds", {"t1"}},
-             {"addonGroups", {{{"options", {{{"id", "a" + std::to_string(i)}, {"price", 15}}}}}}}});
+             {"addonGroups", {{{"options", {{{"id", numbered("a", i)}, {"price", 15}}}}}}}});
     const Json db = {
         {"revision", 7},
         {"settings",
@@ -126,9 +132,9 @@ void BM_EstimateQuote(benchmark::State& state) {
         {"menu", menu}};
     Json items = Json::array();
     for (int i = 0; i < 50; ++i)
-        items.push_back({{"productId", "p" + std::to_string(i * 3)},
+        items.push_back({{"productId", numbered("p", i * 3)},
                          {"qty", 1 + i % 3},
-                         {"addonIds", {"a" + std::to_string(i * 3)}}});
+                         {"addonIds", {numbered("a", i * 3)}}});
     const Json draft = {{"items", items}, {"discount", 10}};
     for (auto _ : state)
         benchmark::DoNotOptimize(estimateQuote(db, draft));
