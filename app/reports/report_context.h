@@ -39,8 +39,8 @@ public:
     // The number of entries of a collection, records or not (0 when it is not a list).
     std::size_t entryCount(std::string_view collection) const;
     // Calls visit(record) for each record entry of a collection, in order (a missing or non-list
-    // collection has none). nestedList names a
-    // list member the visits walk (an order's items), to have it fetched ahead with the records.
+    // collection has none). nestedList names a list member the visits walk (an order's items),
+    // to have it fetched ahead with the records.
     void eachRecord(std::string_view collection, const std::function<void(const Json&)>& visit,
                     std::string_view nestedList = {});
     const Json& settings() const;

@@ -96,9 +96,8 @@ Json markedOffline(Json workspace, std::optional<Json> result = std::nullopt) {
     return marked;
 }
 
-// What an offline command reads from the local workspace.
+// What an offline command takes from the local workspace.
 struct OfflineReading {
-    Json user;
     LocalChange change;
     std::string outletName;
 };
@@ -307,14 +306,9 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     const std::string name = label(body.value("command", Json()));
     if (!mayQueueOffline(name))
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
-    // The local workspace is read where the database holds it, not copied: once to see that the
-    // outlet is stored and who works in it, once more to apply the command.
-    auto reading = std::make_shared<OfflineReading>();
-    std::function<void(const Json&)> readUser = [reading](const Json& workspace) {
-        reading->user = objectMember(workspace, "user");
-    };
-    QCoro::Task<bool> userRead = m_database->readWorkspace(outletId, std::move(readUser));
-    if (!co_await userRead)
+    // Only a stored outlet draws a local order number.
+    QCoro::Task<std::optional<std::int64_t>> stored = m_database->revision(outletId);
+    if (!co_await stored)
         throw ApiException(text::outletNotSaved);
     const Json data = record(body.value("data", Json()));
     if (hasWalletPayment(data))
@@ -324,10 +318,13 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     std::string localNumber;
     if (name == "order.create")
         localNumber = co_await nextLocalOrderNumber();
+    // The local workspace is read where the database holds it, not copied.
+    auto reading = std::make_shared<OfflineReading>();
     std::function<void(const Json&)> apply = [reading, name, data, localNumber,
                                               at](const Json& workspace) {
         const Json& db = objectMember(workspace, "db");
-        reading->change = applyOfflineCommand(name, data, db, localNumber, at, reading->user);
+        reading->change =
+            applyOfflineCommand(name, data, db, localNumber, at, objectMember(workspace, "user"));
         reading->outletName = label(atPath(db, "settings.name"));
     };
     try {
