@@ -6,7 +6,7 @@ std::span<const Command> commands() {
     static const std::vector<Command> table{
         reportCommand(),  signInCommand(), signOutCommand(), sessionCommand(),  workspaceCommand(),
         quoteCommand(),   sendCommand(),   syncCommand(),    outboxCommand(),   dismissCommand(),
-        pendingCommand(), replayCommand(), ticketsCommand(), estimateCommand(),
+        pendingCommand(), replayCommand(), ticketsCommand(), estimateCommand(), exportCommand(),
     };
     return table;
 }

@@ -24,5 +24,6 @@ Command pendingCommand();
 Command replayCommand();
 Command ticketsCommand();
 Command estimateCommand();
+Command exportCommand();
 
 } // namespace brovana::cli

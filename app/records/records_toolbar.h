@@ -9,12 +9,14 @@ class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace brovana {
 
 // The bar above the records: the search field ("records-search"), the status filter
-// ("records-status-filter", shown when there is a status to choose) and the count
-// ("records-count"). On a narrow window the search field takes the first line on its own.
+// ("records-status-filter", shown when there is a status to choose), "Export CSV"
+// ("records-export", shown when there are rows) and the count ("records-count"). On a narrow
+// window the search field takes the first line on its own.
 class RecordsToolbar final : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,7 @@ public:
 signals:
     void searchChanged(const QString& text);
     void statusChanged(const QString& status);
+    void exportRequested();
 
 private:
     void arrange();
@@ -37,6 +40,7 @@ private:
     bool m_compact = false;
     QLineEdit* m_search;
     QComboBox* m_status;
+    QPushButton* m_export;
     QLabel* m_count;
     QGridLayout* m_layout;
 };

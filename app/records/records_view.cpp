@@ -1,6 +1,7 @@
 #include "records/records_view.h"
 
 #include "core/records.h"
+#include "records/csv_export_action.h"
 #include "records/customer_pager_state.h"
 #include "records/record_cards.h"
 #include "records/record_details.h"
@@ -63,6 +64,10 @@ RecordsView::RecordsView(NativeWorkspace& workspace, bool wide, QWidget* parent)
             &NativeWorkspace::setSearchText);
     connect(m_toolbar, &RecordsToolbar::statusChanged, &m_workspace,
             &NativeWorkspace::setStatusFilter);
+    connect(m_toolbar, &RecordsToolbar::exportRequested, this, [this] {
+        QCoro::connect(exportPageRows(this, &m_workspace, std::make_shared<const Json>(m_rows)),
+                       this, [] {});
+    });
     connect(m_table, &RecordTable::detailsRequested, this, &RecordsView::openDetails);
     connect(m_cards, &RecordCards::detailsRequested, this, &RecordsView::openDetails);
     connect(m_pagerPrevious, &QToolButton::clicked, this, [this] { turnCustomerPage(-1); });

@@ -130,6 +130,7 @@ OfflineFirstApi::OfflineFirstApi(OfflineServices services, std::unique_ptr<Local
                services.defaultServer.value_or(defaultServerAddress()), parent)
     , m_clock(services.clock)
     , m_random(services.random)
+    , m_folders(services.folders)
     , m_database(std::move(database))
     , m_printer(std::move(printer))
     , m_credentials(std::make_unique<CredentialCache>(

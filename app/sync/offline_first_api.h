@@ -67,6 +67,7 @@ public:
     CredentialCache& credentials() { return *m_credentials; }
     OfflineMutationQueue& mutationQueue() { return *m_mutations; }
     SecureRandom& random() { return m_random; }
+    const UserFolders& folders() const { return m_folders; }
 
 private:
     QCoro::Task<Json> readWorkspace(std::string outletId);
@@ -88,6 +89,7 @@ private:
 
     const Clock& m_clock;
     SecureRandom& m_random;
+    const UserFolders& m_folders;
     std::unique_ptr<LocalDatabase> m_database;
     std::unique_ptr<FolderPrinter> m_printer;
     std::unique_ptr<CredentialCache> m_credentials;

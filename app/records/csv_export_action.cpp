@@ -1,0 +1,52 @@
+#include "records/csv_export_action.h"
+
+#include "core/api_exception.h"
+#include "core/time.h"
+#include "platform/clock.h"
+#include "records/csv_saved_dialog.h"
+#include "records/record_export.h"
+#include "workspace/native_workspace.h"
+
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
+#include <optional>
+#include <string>
+
+namespace brovana {
+
+namespace {
+
+struct ExportOutcome {
+    std::optional<ExportedFile> file;
+    std::string failure;
+};
+
+} // namespace
+
+QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspace> workspace,
+                                 std::shared_ptr<const Json> rows) {
+    if (!workspace || !rows || rows->empty())
+        co_return;
+    const QString folder = workspace->documentsFolder();
+    const std::string pageId = workspace->page() ? workspace->page()->id : std::string();
+    const std::int64_t now = epochMillis(workspace->clock().now());
+    const ExportOutcome outcome = co_await QtConcurrent::run([rows, folder, pageId, now] {
+        try {
+            return ExportOutcome{exportRecords(*rows, folder, pageId, now), {}};
+        } catch (const ApiException& failure) {
+            return ExportOutcome{std::nullopt, failure.message()};
+        }
+    });
+    if (!outcome.failure.empty()) {
+        if (workspace)
+            workspace->notify(QString::fromStdString(outcome.failure));
+        co_return;
+    }
+    if (!outcome.file || !over)
+        co_return;
+    auto* dialog = new CsvSavedDialog(outcome.file->path, over);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+} // namespace brovana
