@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace brovana {
 
@@ -27,5 +28,10 @@ Json restaurantReport(const Json& collections, std::string_view reportId,
 
 // Every report id the engine knows, in catalogue order.
 std::span<const std::string_view> reportIds();
+
+// The members of the collections that a report reads ("orders", "settings", ...): a report over
+// just these gives the same rows. Throws ApiException("Unknown report: " + id) for an id outside
+// the catalogue.
+std::vector<std::string_view> reportInputs(std::string_view reportId);
 
 } // namespace brovana

@@ -3,6 +3,7 @@
 #include "reports/restaurant_report.h"
 
 #include <gtest/gtest.h>
+#include <set>
 
 using namespace brovana;
 using brovana::test::columnsOf;
@@ -179,4 +180,36 @@ TEST(ReportCatalogue, MalformedCollectionsNeverFail) {
     }
     EXPECT_EQ(report(malformed, "reorder-list")[0]["OrderQuantity"], 0);
     EXPECT_EQ(report(malformed, "menu-price-audit")[0]["Taxes"], R"({"k":1})");
+}
+
+// A report over only the collections it names as its inputs gives the rows it gives over the
+// whole workspace; every collection of the fixture changes some report when it is missing.
+TEST(ReportCatalogue, InputsHoldEverythingAReportReads) {
+    Json all = everyKindOfRecord();
+    all["orders"][0]["table"] = "t1";
+    all["menu"][0]["taxIds"] = {"g5"};
+    all["inventory"][0]["vendorId"] = "v1";
+    for (Json& payment : all["payments"])
+        payment["sessionId"] = "s1";
+    all["tables"] = {{{"id", "t1"}, {"name", "Patio"}}};
+    all["taxes"] = {{{"id", "g5"}, {"name", "GST 5%"}}};
+    all["vendors"] = {{{"id", "v1"}, {"name", "Rice Traders"}}};
+    all["customers"] = {{{"id", "c1"}, {"name", "Asha"}}};
+    all["refunds"] = {
+        {{"amount", 10}, {"method", "Cash"}, {"sessionId", "s1"}, {"at", "2025-03-01T11:00:00Z"}}};
+    all["cashMovements"] = {{{"sessionId", "s1"}, {"amount", -20}}};
+    all["settings"] = {{"city", "Pune"}};
+
+    std::set<std::string_view> used;
+    for (const auto id : reportIds()) {
+        Json inputs = Json::object();
+        for (const auto name : reportInputs(id)) {
+            inputs[std::string(name)] = all[std::string(name)];
+            used.insert(name);
+        }
+        EXPECT_EQ(report(inputs, id), report(all, id)) << id;
+    }
+    for (const auto& [name, collection] : all.items())
+        EXPECT_TRUE(used.contains(name)) << name;
+    EXPECT_THROW(reportInputs("sales-by-week"), ApiException);
 }
