@@ -1,7 +1,7 @@
 #include "pages/record_table_model.h"
 
 #include "core/records.h"
-#include "pages/latest_computation.h"
+#include "pages/background_release.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 

@@ -3,23 +3,32 @@
 #include "ui/controls.h"
 #include "ui/theme.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace brovana::ui {
 
-MetricCard::MetricCard(const QString& caption, const QString& value, const QString& note,
-                       std::string_view iconName, QWidget* parent)
+namespace {
+
+constexpr int narrowWindow = 840;
+
+} // namespace
+
+MetricCard::MetricCard(const QString& label, const QString& value, std::string_view iconName,
+                       QWidget* parent)
     : Card(parent)
-    , m_value(label(value, "headline")) {
-    auto* top = new QHBoxLayout;
-    top->addWidget(label(caption, "body-muted"), 1);
-    top->addWidget(iconTile(iconName, 18));
-    body()->addLayout(top);
+    , m_value(ui::label(value, "headline")) {
+    setAccessibleName(label);
+    m_value->setObjectName(QStringLiteral("metric-value"));
+    m_value->setStyleSheet(QStringLiteral("font-weight: 700;"));
+    auto* caption = ui::label(label, "body-muted");
+    caption->setObjectName(QStringLiteral("metric-label"));
+    body()->setSpacing(6);
+    body()->addWidget(iconLabel(iconName, 24, ColorScheme::brovana().primary));
     body()->addWidget(m_value);
-    if (!note.isEmpty())
-        body()->addWidget(label(note, "caption"));
+    body()->addWidget(caption);
+    setFixedWidth(width);
 }
 
 void MetricCard::setValue(const QString& value) {
@@ -28,6 +37,12 @@ void MetricCard::setValue(const QString& value) {
 
 QString MetricCard::value() const {
     return m_value->text();
+}
+
+int MetricCard::widthFor(int windowWidth) {
+    if (windowWidth > narrowWindow)
+        return width;
+    return std::clamp(windowWidth / 2 - 44, 0, width);
 }
 
 } // namespace brovana::ui

@@ -8,14 +8,21 @@ class QLabel;
 
 namespace brovana::ui {
 
-// A card with one figure: an icon, a caption above, the value in large type, a note below.
+// A card with one figure: the icon in the primary colour, the value in large bold type and the
+// label below it. Object names: "metric-value" and "metric-label" inside the card.
 class MetricCard final : public Card {
     Q_OBJECT
 public:
-    MetricCard(const QString& caption, const QString& value, const QString& note,
-               std::string_view iconName, QWidget* parent = nullptr);
+    static constexpr int width = 210;
+
+    MetricCard(const QString& label, const QString& value, std::string_view iconName,
+               QWidget* parent = nullptr);
     void setValue(const QString& value);
     QString value() const;
+
+    // The card's width in a window this wide: 210, or on a narrow window (840 or less) half the
+    // window less 44, between 0 and 210, so that two cards fit side by side.
+    static int widthFor(int windowWidth);
 
 private:
     QLabel* m_value;

@@ -248,6 +248,7 @@ ChangeRecovery* NativeWorkspace::recovery() {
 void NativeWorkspace::acceptAnswer(const Json& answer) {
     m_pageResponse = answer;
     m_pageData = pageDataFor(m_page ? m_page->source : std::string(), answer);
+    ++m_pageDataVersion;
     emit changed();
 }
 
@@ -311,6 +312,7 @@ std::vector<NativePage> NativeWorkspace::allowedPages() const {
 
 void NativeWorkspace::clearPageData() {
     m_pageData = Json::object();
+    ++m_pageDataVersion;
     m_pageResponse = Json::object();
 }
 

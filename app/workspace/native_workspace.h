@@ -124,6 +124,8 @@ public:
     const std::optional<std::string>& outletId() const { return m_outletId; }
     const Json& pageResponse() const { return m_pageResponse; }
     const Json& pageData() const { return m_pageData; }
+    // Changes whenever pageData is replaced or cleared.
+    int pageDataVersion() const { return m_pageDataVersion; }
     bool loading() const { return m_loading; }
     bool busy() const { return m_busy; }
     bool offlineCopy() const { return m_offlineCopy; }
@@ -167,6 +169,7 @@ private:
     std::optional<std::string> m_outletId;
     Json m_pageResponse = Json::object();
     Json m_pageData = Json::object();
+    int m_pageDataVersion = 0;
     bool m_loading = true;
     bool m_busy = false;
     bool m_offlineCopy = false;

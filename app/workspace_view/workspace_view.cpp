@@ -13,6 +13,7 @@
 #include "ui/theme.h"
 #include "ui/transient_notice.h"
 #include "workspace/native_workspace.h"
+#include "workspace_view/content_router.h"
 #include "workspace_view/more_sheet.h"
 #include "workspace_view/pending_changes_dialog.h"
 #include "workspace_view/side_panel.h"
@@ -38,9 +39,8 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard", "pos",       "settings",
-                                           "backup",    "assistant", "connections",
-                                           "report",    "discovery", "reports"};
+const std::set<std::string> detailKinds = {"dashboard", "pos",         "settings", "backup",
+                                           "assistant", "connections", "discovery"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -452,6 +452,8 @@ QWidget* WorkspaceView::pageContent() {
         card->body()->addWidget(out, 0, Qt::AlignLeft);
         return card;
     }
+    if (QWidget* routed = routedPageView(page, m_workspace, width() > 840))
+        return routed;
     if (page.id == "platform/health" || detailKinds.contains(page.kind)) {
         auto* card = new ui::Card;
         card->setObjectName(QStringLiteral("page-details"));

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDate>
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+class QCalendarWidget;
+class QGridLayout;
+class QPushButton;
+
+namespace brovana {
+
+class NativeWorkspace;
+
+// The dates a report bound may take.
+inline const QDate firstReportDate{2000, 1, 1};
+inline const QDate lastReportDate{2100, 1, 1};
+
+// "From: 2025-03-01", or "From: All dates" without a date.
+QString boundText(const QString& name, QDate date);
+
+// A calendar over firstReportDate..lastReportDate that starts at the given date (today when it
+// has none). "OK" (or activating a day) accepts the chosen day; "Cancel" and Escape change
+// nothing. Object names: "date-picker", "date-picker-calendar", "date-picker-ok",
+// "date-picker-cancel".
+class DatePickerDialog final : public QDialog {
+    Q_OBJECT
+public:
+    DatePickerDialog(const QString& title, QDate start, QDate today, QWidget* parent = nullptr);
+    QDate selectedDate() const;
+    QCalendarWidget* calendar() const { return m_calendar; }
+
+private:
+    QCalendarWidget* m_calendar;
+};
+
+// The workspace's date range as two date buttons and "Clear dates": "report-date-from",
+// "report-date-until" and "report-clear-dates". A button opens a DatePickerDialog and sets its
+// bound to the picked day. On a narrow window "Clear dates" goes to a line of its own.
+class DateRangeBar final : public QWidget {
+    Q_OBJECT
+public:
+    DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* parent = nullptr);
+
+    // Shows the workspace's current bounds.
+    void render();
+
+private:
+    void pick(bool from);
+
+    NativeWorkspace& m_workspace;
+    QPushButton* m_from;
+    QPushButton* m_until;
+    QPushButton* m_clear;
+};
+
+} // namespace brovana

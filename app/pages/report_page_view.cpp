@@ -1,0 +1,142 @@
+#include "pages/report_page_view.h"
+
+#include "model/native_page.h"
+#include "pages/date_range_bar.h"
+#include "pages/report_page.h"
+#include "pages/report_table.h"
+#include "records/csv_export_action.h"
+#include "records/record_columns.h"
+#include "records/record_details.h"
+#include "ui/card.h"
+#include "ui/controls.h"
+#include "ui/empty_state.h"
+#include "ui/icons.h"
+#include "ui/spinner.h"
+#include "ui/theme.h"
+#include "workspace/native_workspace.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brovana {
+
+namespace {
+
+const QString note = QStringLiteral(
+    "Dates use this device’s timezone. Current stock and catalog reports show current values.");
+
+QWidget* waitingCard() {
+    auto* card = new ui::Card(nullptr, 32);
+    card->setObjectName(QStringLiteral("report-waiting"));
+    card->body()->addWidget(new ui::Spinner(32, ui::ColorScheme::brovana().primary), 0,
+                            Qt::AlignHCenter);
+    auto* text = ui::label(QStringLiteral("Computing the report…"), "body-muted");
+    card->body()->addWidget(text, 0, Qt::AlignHCenter);
+    return card;
+}
+
+} // namespace
+
+ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& page, bool wide,
+                               QWidget* parent)
+    : QWidget(parent)
+    , m_workspace(workspace)
+    , m_page(new ReportPage(workspace, page.collection, this))
+    , m_dates(new DateRangeBar(workspace, !wide, this))
+    , m_export(ui::button({}, "filled", QStringLiteral("report-export"), this))
+    , m_progress(new QProgressBar(this))
+    , m_waiting(waitingCard())
+    , m_table(new ReportTable(QStringLiteral("report-table"),
+                              [&workspace](const Json& v) { return workspace.money(v); }))
+    , m_empty(new ui::EmptyState(QStringLiteral("No report records"),
+                                 QStringLiteral("Choose another date range or record activity.")))
+    , m_errorCard(new ui::Card(nullptr, 24))
+    , m_error(ui::label({}, "error")) {
+    setObjectName(QStringLiteral("report-page"));
+    auto* noteLabel = ui::label(note, "body-muted", this);
+    noteLabel->setObjectName(QStringLiteral("report-note"));
+    noteLabel->setWordWrap(true);
+    m_export->setIcon(ui::icon("download", ui::ColorScheme::brovana().onPrimary));
+    m_progress->setObjectName(QStringLiteral("report-progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setAccessibleName(QStringLiteral("Computing the report"));
+    m_empty->setObjectName(QStringLiteral("report-empty"));
+    m_errorCard->setObjectName(QStringLiteral("report-error"));
+    m_error->setWordWrap(true);
+    m_errorCard->body()->addWidget(m_error);
+
+    auto* controls = new QGridLayout;
+    controls->setHorizontalSpacing(12);
+    controls->setVerticalSpacing(8);
+    controls->addWidget(m_dates, 0, 0);
+    if (wide) {
+        controls->addWidget(m_export, 0, 1, Qt::AlignRight | Qt::AlignTop);
+        controls->setColumnStretch(0, 1);
+    } else {
+        controls->addWidget(m_export, 1, 0, Qt::AlignLeft);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->addWidget(noteLabel);
+    layout->addLayout(controls);
+    layout->addWidget(m_progress);
+    for (QWidget* content : {m_waiting, static_cast<QWidget*>(m_table), m_empty, static_cast<QWidget*>(m_errorCard)})
+        layout->addWidget(content);
+
+    connect(m_export, &QPushButton::clicked, this, [this] {
+        QCoro::connect(exportPageRows(this, &m_workspace, m_page->rows()), this, [] {});
+    });
+    connect(m_table, &ReportTable::detailsRequested, this, [this](const Json& record) {
+        auto* dialog = new RecordDetailsDialog(record, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    connect(m_page, &ReportPage::changed, this, &ReportPageView::render);
+    connect(&m_workspace, &NativeWorkspace::changed, m_page, &ReportPage::refresh);
+    connect(&m_workspace, &NativeWorkspace::changed, m_dates, &DateRangeBar::render);
+    m_page->refresh();
+    render();
+}
+
+void ReportPageView::render() {
+    m_progress->setVisible(m_page->computing());
+    m_export->setText(m_page->exportText());
+    m_export->setEnabled(m_page->canExport());
+    if (!m_page->rows()) {
+        showOnly(m_waiting);
+        return;
+    }
+    if (!m_page->error().empty()) {
+        m_error->setText(QString::fromStdString(m_page->error()));
+        showOnly(m_errorCard);
+        return;
+    }
+    showRows();
+}
+
+void ReportPageView::showOnly(QWidget* content) {
+    for (QWidget* each : {m_waiting, static_cast<QWidget*>(m_table), m_empty, static_cast<QWidget*>(m_errorCard)})
+        each->setVisible(each == content);
+}
+
+void ReportPageView::showRows() {
+    const auto& rows = m_page->rows();
+    if (rows->empty()) {
+        showOnly(m_empty);
+        m_table->setRows(nullptr, {});
+        m_shownRows = rows.get();
+        return;
+    }
+    if (m_shownRows != rows.get()) {
+        m_shownRows = rows.get();
+        m_table->setRows(rows, chooseColumns("report", *rows));
+    }
+    showOnly(m_table);
+}
+
+} // namespace brovana

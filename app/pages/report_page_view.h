@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+
+class QGridLayout;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace brovana {
+
+class DateRangeBar;
+class NativeWorkspace;
+class ReportPage;
+class ReportTable;
+struct NativePage;
+namespace ui {
+class Card;
+}
+
+// The view of a page of kind "report": the note, the date range, "Export N rows", a progress
+// bar while the report is computed, and the rows in a scrolling table or "No report records".
+// Object names: "report-page", "report-note", "report-export", "report-progress",
+// "report-table", "report-empty", "report-waiting", "report-error".
+class ReportPageView final : public QWidget {
+    Q_OBJECT
+public:
+    ReportPageView(NativeWorkspace& workspace, const NativePage& page, bool wide,
+                   QWidget* parent = nullptr);
+
+    ReportPage& controller() const { return *m_page; }
+
+private:
+    void render();
+    void showRows();
+    // Shows one of the waiting card, the table, the empty card and the error card.
+    void showOnly(QWidget* content);
+
+    NativeWorkspace& m_workspace;
+    ReportPage* m_page;
+    DateRangeBar* m_dates;
+    QPushButton* m_export;
+    QProgressBar* m_progress;
+    QWidget* m_waiting;
+    ReportTable* m_table;
+    QWidget* m_empty;
+    ui::Card* m_errorCard;
+    QLabel* m_error;
+    const void* m_shownRows = nullptr;
+};
+
+} // namespace brovana
