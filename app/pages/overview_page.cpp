@@ -52,7 +52,8 @@ QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
     std::vector<std::string> members{topMember(m_page.collection)};
     if (orderPage())
         members.emplace_back("refunds");
-    std::shared_ptr<const Json> snapshot = co_await snapshotPageData(m_workspace, members);
+    auto copying = snapshotPageData(m_workspace, std::move(members));
+    std::shared_ptr<const Json> snapshot = co_await copying;
     if (!self || number != m_requests) {
         releaseInBackground(std::move(snapshot));
         co_return;
@@ -62,22 +63,22 @@ QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
         refresh();
         co_return;
     }
-    const auto [version, search, status, from, until] = inputs;
     RowFilters filters;
-    filters.search = search.toStdString();
-    filters.status = status.toStdString();
-    filters.from = from;
-    filters.to = until;
-    OverviewOutcome outcome = co_await QtConcurrent::run(
-        [snapshot = std::move(snapshot), page = m_page, filters,
-         user = atPath(m_workspace->session(), "user"), orders = orderPage()]() mutable {
-            auto rows = std::make_shared<const Json>(pageRows(page, *snapshot, user, filters));
-            auto summary = std::make_shared<const OverviewSummary>(
-                summarizeOverview(*rows, atPath(*snapshot, "refunds"), orders));
-            OverviewOutcome result{rows, summary, statusChoices(*rows, filters.status)};
-            snapshot.reset();
-            return result;
-        });
+    filters.search = std::get<1>(inputs).toStdString();
+    filters.status = std::get<2>(inputs).toStdString();
+    filters.from = std::get<3>(inputs);
+    filters.to = std::get<4>(inputs);
+    // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
+    auto work = [snapshot = std::move(snapshot), page = m_page, filters,
+                 user = atPath(m_workspace->session(), "user"), orders = orderPage()]() mutable {
+        auto rows = std::make_shared<const Json>(pageRows(page, *snapshot, user, filters));
+        auto summary = std::make_shared<const OverviewSummary>(
+            summarizeOverview(*rows, atPath(*snapshot, "refunds"), orders));
+        OverviewOutcome result{rows, summary, statusChoices(*rows, filters.status)};
+        snapshot.reset();
+        return result;
+    };
+    OverviewOutcome outcome = co_await QtConcurrent::run(std::move(work));
     if (!self || number != m_requests) {
         releaseInBackground(std::move(outcome));
         co_return;

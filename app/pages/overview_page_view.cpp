@@ -85,7 +85,8 @@ OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage&
     connect(m_toolbar, &RecordsToolbar::statusChanged, &m_workspace,
             &NativeWorkspace::setStatusFilter);
     connect(m_toolbar, &RecordsToolbar::exportRequested, this, [this] {
-        QCoro::connect(exportPageRows(this, &m_workspace, m_page->rows()), this, [] {});
+        QCoro::connect(exportPageRows(this, &m_workspace, m_page->page().id, m_page->rows()), this,
+                       [] {});
     });
     connect(m_table, &ReportTable::detailsRequested, this, [this](const Json& record) {
         auto* dialog = new RecordDetailsDialog(record, this);
@@ -103,7 +104,7 @@ QWidget* OverviewPageView::buildMetrics(bool wide) {
     auto* row = new QWidget(this);
     auto* grid = new QGridLayout(row);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(12);
+    grid->setSpacing(16);
     std::vector<MetricSpec> specs{recordsMetric};
     if (m_page->orderPage())
         specs.insert(specs.end(), std::begin(orderMetrics), std::end(orderMetrics));
@@ -154,7 +155,8 @@ void OverviewPageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     const int width = ui::MetricCard::widthFor(window()->width());
     for (auto* card : m_metrics)
-        card->setFixedWidth(width);
+        if (card->width() != width)
+            card->setFixedWidth(width);
 }
 
 void OverviewPageView::render() {

@@ -62,7 +62,8 @@ QCoro::Task<void> ReportPage::compute(Inputs inputs) {
         emit changed();
         co_return;
     }
-    std::shared_ptr<const Json> snapshot = co_await snapshotPageData(m_workspace, members);
+    auto copying = snapshotPageData(m_workspace, std::move(members));
+    std::shared_ptr<const Json> snapshot = co_await copying;
     if (!self || number != m_requests) {
         releaseInBackground(std::move(snapshot));
         co_return;
@@ -73,21 +74,21 @@ QCoro::Task<void> ReportPage::compute(Inputs inputs) {
         refresh();
         co_return;
     }
-    const Instant now = m_workspace->clock().now();
-    const auto [version, from, until] = inputs;
-    ReportOutcome outcome = co_await QtConcurrent::run(
-        [snapshot = std::move(snapshot), id = m_reportId, from = calendarDate(from),
-         until = calendarDate(until), now]() mutable {
-            ReportOutcome result;
-            try {
-                result.rows = std::make_shared<const Json>(
-                    restaurantReport(*snapshot, id, from, until, now));
-            } catch (const ApiException& failure) {
-                result.error = failure.message();
-            }
-            snapshot.reset();
-            return result;
-        });
+    // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
+    auto work = [snapshot = std::move(snapshot), id = m_reportId,
+                 from = calendarDate(std::get<1>(inputs)), until = calendarDate(std::get<2>(inputs)),
+                 now = m_workspace->clock().now()]() mutable {
+        ReportOutcome result;
+        try {
+            result.rows =
+                std::make_shared<const Json>(restaurantReport(*snapshot, id, from, until, now));
+        } catch (const ApiException& failure) {
+            result.error = failure.message();
+        }
+        snapshot.reset();
+        return result;
+    };
+    ReportOutcome outcome = co_await QtConcurrent::run(std::move(work));
     if (!self || number != m_requests) {
         releaseInBackground(std::move(outcome));
         co_return;

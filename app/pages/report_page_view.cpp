@@ -44,6 +44,7 @@ ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& pag
                                QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
+    , m_pageId(page.id)
     , m_page(new ReportPage(workspace, page.collection, this))
     , m_dates(new DateRangeBar(workspace, !wide, this))
     , m_export(ui::button({}, "filled", QStringLiteral("report-export"), this))
@@ -89,7 +90,7 @@ ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& pag
         layout->addWidget(content);
 
     connect(m_export, &QPushButton::clicked, this, [this] {
-        QCoro::connect(exportPageRows(this, &m_workspace, m_page->rows()), this, [] {});
+        QCoro::connect(exportPageRows(this, &m_workspace, m_pageId, m_page->rows()), this, [] {});
     });
     connect(m_table, &ReportTable::detailsRequested, this, [this](const Json& record) {
         auto* dialog = new RecordDetailsDialog(record, this);

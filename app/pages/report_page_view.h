@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <string>
 
 class QGridLayout;
 class QLabel;
@@ -37,6 +38,7 @@ private:
     void showOnly(QWidget* content);
 
     NativeWorkspace& m_workspace;
+    std::string m_pageId;
     ReportPage* m_page;
     DateRangeBar* m_dates;
     QPushButton* m_export;

@@ -24,19 +24,20 @@ struct ExportOutcome {
 } // namespace
 
 QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspace> workspace,
-                                 std::shared_ptr<const Json> rows) {
+                                 std::string pageId, std::shared_ptr<const Json> rows) {
     if (!workspace || !rows || rows->empty())
         co_return;
     const QString folder = workspace->documentsFolder();
-    const std::string pageId = workspace->page() ? workspace->page()->id : std::string();
     const std::int64_t now = epochMillis(workspace->clock().now());
-    const ExportOutcome outcome = co_await QtConcurrent::run([rows, folder, pageId, now] {
+    // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
+    auto work = [rows, folder, pageId, now] {
         try {
             return ExportOutcome{exportRecords(*rows, folder, pageId, now), {}};
         } catch (const ApiException& failure) {
             return ExportOutcome{std::nullopt, failure.message()};
         }
-    });
+    };
+    const ExportOutcome outcome = co_await QtConcurrent::run(std::move(work));
     if (!outcome.failure.empty()) {
         if (workspace)
             workspace->notify(QString::fromStdString(outcome.failure));

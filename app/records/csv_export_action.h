@@ -6,16 +6,17 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 namespace brovana {
 
 class NativeWorkspace;
 
-// The CSV export of the workspace's current page, started by "Export CSV" and by the report
-// pages: writes the rows to the documents folder off the user-interface thread, then shows
-// "CSV saved" over `over` when it still exists. A failure becomes the workspace's notice, with no
-// dialog. An empty list does nothing.
+// The CSV export of a page's rows, started by "Export CSV" and by the report pages: writes them
+// to the workspace's documents folder, named after the page, off the user-interface thread,
+// then shows "CSV saved" over `over` when it still exists. A failure becomes the workspace's
+// notice, with no dialog. An empty list does nothing.
 QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspace> workspace,
-                                 std::shared_ptr<const Json> rows);
+                                 std::string pageId, std::shared_ptr<const Json> rows);
 
 } // namespace brovana

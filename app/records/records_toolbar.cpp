@@ -89,10 +89,10 @@ void RecordsToolbar::arrange() {
     if (m_compact) {
         m_search->setMinimumWidth(0);
         m_search->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_layout->addWidget(m_search, 0, 0, 1, 4);
+        m_layout->addWidget(m_search, 0, 0, 1, 2);
+        m_layout->addWidget(m_export, 0, 2);
         m_layout->addWidget(m_status, 1, 0);
-        m_layout->addWidget(m_export, 1, 2);
-        m_layout->addWidget(m_count, 1, 3, Qt::AlignRight | Qt::AlignVCenter);
+        m_layout->addWidget(m_count, 1, 1, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
         m_layout->setColumnStretch(1, 1);
     } else {
         m_search->setFixedWidth(searchWidth);

@@ -16,7 +16,7 @@ namespace brovana {
 // The bar above the records: the search field ("records-search"), the status filter
 // ("records-status-filter", shown when there is a status to choose), "Export CSV"
 // ("records-export", shown when there are rows) and the count ("records-count"). On a narrow
-// window the search field takes the first line on its own.
+// window the search field and "Export CSV" take the first line.
 class RecordsToolbar final : public QWidget {
     Q_OBJECT
 public:

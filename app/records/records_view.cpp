@@ -65,8 +65,10 @@ RecordsView::RecordsView(NativeWorkspace& workspace, bool wide, QWidget* parent)
     connect(m_toolbar, &RecordsToolbar::statusChanged, &m_workspace,
             &NativeWorkspace::setStatusFilter);
     connect(m_toolbar, &RecordsToolbar::exportRequested, this, [this] {
-        QCoro::connect(exportPageRows(this, &m_workspace, std::make_shared<const Json>(m_rows)),
-                       this, [] {});
+        const std::string pageId = m_workspace.page() ? m_workspace.page()->id : std::string();
+        QCoro::connect(
+            exportPageRows(this, &m_workspace, pageId, std::make_shared<const Json>(m_rows)), this,
+            [] {});
     });
     connect(m_table, &RecordTable::detailsRequested, this, &RecordsView::openDetails);
     connect(m_cards, &RecordCards::detailsRequested, this, &RecordsView::openDetails);

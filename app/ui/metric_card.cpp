@@ -28,7 +28,7 @@ MetricCard::MetricCard(const QString& label, const QString& value, std::string_v
     body()->addWidget(iconLabel(iconName, 24, ColorScheme::brovana().primary));
     body()->addWidget(m_value);
     body()->addWidget(caption);
-    setFixedWidth(width);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
 }
 
 void MetricCard::setValue(const QString& value) {
@@ -41,8 +41,8 @@ QString MetricCard::value() const {
 
 int MetricCard::widthFor(int windowWidth) {
     if (windowWidth > narrowWindow)
-        return width;
-    return std::clamp(windowWidth / 2 - 44, 0, width);
+        return fullWidth;
+    return std::clamp((windowWidth - 44) / 2, 0, fullWidth);
 }
 
 } // namespace brovana::ui

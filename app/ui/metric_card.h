@@ -9,19 +9,21 @@ class QLabel;
 namespace brovana::ui {
 
 // A card with one figure: the icon in the primary colour, the value in large bold type and the
-// label below it. Object names: "metric-value" and "metric-label" inside the card.
+// label below it. The screen showing it gives it the width of widthFor(its window's width).
+// Object names: "metric-value" and "metric-label" inside the card.
 class MetricCard final : public Card {
     Q_OBJECT
 public:
-    static constexpr int width = 210;
+    static constexpr int fullWidth = 210;
 
     MetricCard(const QString& label, const QString& value, std::string_view iconName,
                QWidget* parent = nullptr);
     void setValue(const QString& value);
     QString value() const;
 
-    // The card's width in a window this wide: 210, or on a narrow window (840 or less) half the
-    // window less 44, between 0 and 210, so that two cards fit side by side.
+    // The card's width in a window this wide: 210, or on a narrow window (840 or less) half of
+    // the window's width less 44, between 0 and 210, so that two cards fit side by side (178 on
+    // a window 400 wide).
     static int widthFor(int windowWidth);
 
 private:
