@@ -59,7 +59,8 @@ QDate DatePickerDialog::selectedDate() const {
     return m_calendar->selectedDate();
 }
 
-DateRangeBar::DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* parent)
+DateRangeBar::DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* trailing,
+                           QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_from(ui::button({}, "outlined", QStringLiteral("report-date-from"), this))
@@ -83,11 +84,16 @@ DateRangeBar::DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* pa
     layout->setVerticalSpacing(8);
     layout->addWidget(m_from, 0, 0);
     layout->addWidget(m_until, 0, 1);
-    if (compact)
+    if (compact) {
         layout->addWidget(m_clear, 1, 0, Qt::AlignLeft);
-    else
+        if (trailing)
+            layout->addWidget(trailing, 1, 1, Qt::AlignRight);
+    } else {
         layout->addWidget(m_clear, 0, 2);
-    layout->setColumnStretch(3, 1);
+        layout->setColumnStretch(3, 1);
+        if (trailing)
+            layout->addWidget(trailing, 0, 4);
+    }
     render();
 }
 

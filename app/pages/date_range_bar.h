@@ -37,11 +37,13 @@ private:
 
 // The workspace's date range as two date buttons and "Clear dates": "report-date-from",
 // "report-date-until" and "report-clear-dates". A button opens a DatePickerDialog and sets its
-// bound to the picked day. On a narrow window "Clear dates" goes to a line of its own.
+// bound to the picked day. On a narrow window "Clear dates" goes to a second line, with the
+// trailing widget (if any) at its end; on a wide one the trailing widget ends the line.
 class DateRangeBar final : public QWidget {
     Q_OBJECT
 public:
-    DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* parent = nullptr);
+    DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* trailing = nullptr,
+                 QWidget* parent = nullptr);
 
     // Shows the workspace's current bounds.
     void render();

@@ -52,7 +52,7 @@ OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage&
     : QWidget(parent)
     , m_workspace(workspace)
     , m_page(new OverviewPage(workspace, page, this))
-    , m_dates(new DateRangeBar(workspace, !wide, this))
+    , m_dates(new DateRangeBar(workspace, !wide, nullptr, this))
     , m_progress(new QProgressBar(this))
     , m_toolbar(new RecordsToolbar(this))
     , m_table(new ReportTable(QStringLiteral("overview-table"),

@@ -15,7 +15,6 @@
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 
-#include <QGridLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -46,8 +45,8 @@ ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& pag
     , m_workspace(workspace)
     , m_pageId(page.id)
     , m_page(new ReportPage(workspace, page.collection, this))
-    , m_dates(new DateRangeBar(workspace, !wide, this))
-    , m_export(ui::button({}, "filled", QStringLiteral("report-export"), this))
+    , m_export(ui::button({}, "filled", QStringLiteral("report-export")))
+    , m_dates(new DateRangeBar(workspace, !wide, m_export, this))
     , m_progress(new QProgressBar(this))
     , m_waiting(waitingCard())
     , m_table(new ReportTable(QStringLiteral("report-table"),
@@ -70,21 +69,11 @@ ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& pag
     m_error->setWordWrap(true);
     m_errorCard->body()->addWidget(m_error);
 
-    auto* controls = new QGridLayout;
-    controls->setHorizontalSpacing(12);
-    controls->setVerticalSpacing(8);
-    controls->addWidget(m_dates, 0, 0);
-    if (wide) {
-        controls->addWidget(m_export, 0, 1, Qt::AlignRight | Qt::AlignTop);
-        controls->setColumnStretch(0, 1);
-    } else {
-        controls->addWidget(m_export, 1, 0, Qt::AlignLeft);
-    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(14);
     layout->addWidget(noteLabel);
-    layout->addLayout(controls);
+    layout->addWidget(m_dates);
     layout->addWidget(m_progress);
     for (QWidget* content : {m_waiting, static_cast<QWidget*>(m_table), m_empty, static_cast<QWidget*>(m_errorCard)})
         layout->addWidget(content);

@@ -3,7 +3,6 @@
 #include <QWidget>
 #include <string>
 
-class QGridLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -40,8 +39,8 @@ private:
     NativeWorkspace& m_workspace;
     std::string m_pageId;
     ReportPage* m_page;
-    DateRangeBar* m_dates;
     QPushButton* m_export;
+    DateRangeBar* m_dates;
     QProgressBar* m_progress;
     QWidget* m_waiting;
     ReportTable* m_table;

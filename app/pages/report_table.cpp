@@ -74,6 +74,13 @@ ReportTable::ReportTable(const QString& objectName, MoneyFormat money, QWidget* 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(card);
+    // As tall as its rows, never taller.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ReportTable::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitHeight();
 }
 
 void ReportTable::setRows(std::shared_ptr<const Json> rows, std::vector<std::string> columns) {
@@ -82,12 +89,18 @@ void ReportTable::setRows(std::shared_ptr<const Json> rows, std::vector<std::str
 }
 
 void ReportTable::fitHeight() {
-    const int shown = std::min(m_model->rowCount(), visibleRows);
+    const int rows = m_model->rowCount();
+    const int shown = std::min(rows, visibleRows);
+    m_view->setVerticalScrollBarPolicy(rows > visibleRows ? Qt::ScrollBarAsNeeded
+                                                          : Qt::ScrollBarAlwaysOff);
+    // Room for the sideways scroll bar only when the columns are wider than the table.
+    const bool sideways = m_view->horizontalHeader()->length() > m_view->viewport()->width();
     const int height = m_view->horizontalHeader()->sizeHint().height() +
                        shown * m_view->verticalHeader()->defaultSectionSize() +
-                       m_view->horizontalScrollBar()->sizeHint().height() +
-                       2 * m_view->frameWidth() + 4;
-    m_view->setFixedHeight(height);
+                       (sideways ? m_view->horizontalScrollBar()->sizeHint().height() : 0) +
+                       2 * m_view->frameWidth() + 2;
+    if (m_view->height() != height)
+        m_view->setFixedHeight(height);
 }
 
 } // namespace brovana

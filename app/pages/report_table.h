@@ -32,6 +32,9 @@ public:
 signals:
     void detailsRequested(const brovana::Json& record);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void fitHeight();
 

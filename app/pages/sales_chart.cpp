@@ -14,6 +14,7 @@ namespace {
 constexpr int chartHeight = 220;
 constexpr int maximumBarWidth = 36;
 constexpr int axisGap = 8;
+constexpr int labelGap = 12;
 
 double largestSales(const std::vector<DaySales>& days) {
     double largest = 0;
@@ -105,20 +106,26 @@ void SalesChart::paintEvent(QPaintEvent*) {
         painter.drawRect(QRectF(left, plot.bottom() - height, barWidth, height));
     }
 
-    // The first, middle and last day under their bars, kept inside the chart.
+    // The first, last and middle day under their bars, kept inside the chart; a label that
+    // would touch one already drawn is left out.
     painter.setPen(scheme.onSurfaceVariant);
     std::vector<std::size_t> labelled{0};
-    if (m_days.size() > 2)
-        labelled.push_back(m_days.size() / 2);
     if (m_days.size() > 1)
         labelled.push_back(m_days.size() - 1);
+    if (m_days.size() > 2)
+        labelled.push_back(m_days.size() / 2);
+    std::vector<QRect> drawn;
     for (const std::size_t index : labelled) {
         const QString text = QString::fromStdString(m_days[index].day);
         const int textWidth = metrics.horizontalAdvance(text);
         const int centre = int(plot.left() + slot * (double(index) + 0.5));
         const int left = std::clamp(centre - textWidth / 2, plot.left(), width() - textWidth);
-        painter.drawText(QRect(left, plot.bottom() + axisGap / 2, textWidth, metrics.height()),
-                         Qt::AlignCenter, text);
+        const QRect box(left, plot.bottom() + axisGap / 2, textWidth, metrics.height());
+        const QRect spaced = box.adjusted(-labelGap, 0, labelGap, 0);
+        if (std::ranges::any_of(drawn, [&](const QRect& other) { return other.intersects(spaced); }))
+            continue;
+        painter.drawText(box, Qt::AlignCenter, text);
+        drawn.push_back(box);
     }
 }
 

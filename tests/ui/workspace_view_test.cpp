@@ -2,6 +2,7 @@
 #include "records/record_details.h"
 #include "screenshots.h"
 #include "server_fixture.h"
+#include "workspace_screen.h"
 #include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
 #include "sync/offline_mutation_queue.h"
@@ -105,8 +106,8 @@ TEST(RecordDetailsView, HidesSecretsAtEveryDepth) {
     EXPECT_EQ(texts.count(QStringLiteral("—")), 2);
 }
 
-// A signed-in owner against a server that answers the session and the restaurant workspace.
-class WorkspaceScreen : public ::testing::Test {
+// A signed-in owner on the orders page of an outlet with 23 orders.
+class WorkspaceScreen : public test::WorkspaceScreenFixture {
 protected:
     void SetUp() override {
         Json orders = Json::array();
@@ -119,71 +120,11 @@ protected:
                               {"total", 120.5 + i},
                               {"createdAt", "2026-12-03T09:00:00.000Z"},
                               {"lines", Json::array({{{"item", "Masala dosa"}, {"qty", 2}}})}});
-        const Json session = test::signedInSession(
-            "restaurant_admin",
-            Json::array({{{"id", "o1"}, {"name", "Main Street"}, {"status", "Active"}},
-                         {{"id", "o2"}, {"name", "Harbour Front"}, {"status", "Active"}}}));
-        const Json envelope = {{"db",
-                                {{"revision", 4},
-                                 {"settings", {{"name", "Dosa Corner"}, {"currency", "INR"}}},
-                                 {"orders", orders}}},
-                               {"users", Json::array()},
-                               {"user", session["user"]},
-                               {"outlets", session["outlets"]},
-                               {"outletId", "o1"}};
-        terminal.server.setHandler([session, envelope](const test::RecordedRequest& request) {
-            if (request.target.startsWith("/api/session"))
-                return test::ScriptedResponse::json(200, session);
-            if (request.target.startsWith("/api/restaurant"))
-                return test::ScriptedResponse::json(200, envelope);
-            return test::ScriptedResponse::json(200, Json::object());
-        });
-        api = terminal.openApi();
-        QCoro::waitFor(api->connectToAppServer());
-        sessionRecord = std::make_shared<Json>(session);
-        workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
-            *api, sessionRecord, terminal.preferences, terminal.clock,
-            [] {
-                return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json"));
-            },
-            &api->mutationQueue(), &api->random(), nullptr, std::string("orders")});
-        view = std::make_unique<WorkspaceView>(
-            *workspace, [this] { ++signOuts; }, QStringLiteral("http://127.0.0.1"));
-        ui::applyTheme(view.get());
-        view->resize(1280, 720);
-        view->show();
-        workspace->start();
-        ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
-        ASSERT_TRUE(workspace->page().has_value());
-        ASSERT_EQ(workspace->page()->id, "orders");
+        start({{"revision", 4},
+               {"settings", {{"name", "Dosa Corner"}, {"currency", "INR"}}},
+               {"orders", orders}},
+              "orders");
     }
-
-    void TearDown() override {
-        view.reset();
-        workspace.reset();
-        QCoro::waitFor(api->settle());
-        api->close();
-    }
-
-    // Widgets replaced by a render are deleted by the event loop; finish that before looking.
-    template <typename T> T* find(const QString& name) const {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return view->findChild<T*>(name);
-    }
-
-    void navigateTo(const std::string& id) {
-        for (const NativePage& p : workspace->pages())
-            if (p.id == id)
-                workspace->navigate(p);
-        ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
-    }
-
-    test::Terminal terminal;
-    std::unique_ptr<OfflineFirstApi> api;
-    std::shared_ptr<Json> sessionRecord;
-    std::unique_ptr<NativeWorkspace> workspace;
-    std::unique_ptr<WorkspaceView> view;
-    int signOuts = 0;
 };
 
 TEST_F(WorkspaceScreen, OrdersPageInTheThreeLayouts) {
