@@ -68,9 +68,12 @@ DateRangeBar::DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* tr
     , m_clear(ui::button(QStringLiteral("Clear dates"), "text",
                          QStringLiteral("report-clear-dates"), this)) {
     setObjectName(QStringLiteral("report-date-range"));
-    const QIcon calendar = ui::icon("calendar", ui::ColorScheme::brovana().primary);
-    m_from->setIcon(calendar);
-    m_until->setIcon(calendar);
+    // On a narrow window both buttons fit on one line only without their icons.
+    if (!compact) {
+        const QIcon calendar = ui::icon("calendar", ui::ColorScheme::brovana().primary);
+        m_from->setIcon(calendar);
+        m_until->setIcon(calendar);
+    }
     m_from->setAccessibleName(QStringLiteral("From"));
     m_until->setAccessibleName(QStringLiteral("Until"));
     connect(m_from, &QPushButton::clicked, this, [this] { pick(true); });

@@ -51,6 +51,7 @@ OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage&
                                    bool wide, QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
+    , m_wide(wide)
     , m_page(new OverviewPage(workspace, page, this))
     , m_dates(new DateRangeBar(workspace, !wide, nullptr, this))
     , m_progress(new QProgressBar(this))
@@ -109,6 +110,10 @@ QWidget* OverviewPageView::buildMetrics(bool wide) {
     if (m_page->orderPage())
         specs.insert(specs.end(), std::begin(orderMetrics), std::end(orderMetrics));
     const int columns = wide ? int(specs.size()) : 2;
+    if (!wide) {
+        grid->setColumnStretch(0, 1);
+        grid->setColumnStretch(1, 1);
+    }
     for (std::size_t index = 0; index < specs.size(); ++index) {
         auto* card = new ui::MetricCard(QString::fromLatin1(specs[index].label),
                                         QStringLiteral("…"), specs[index].icon, row);
@@ -116,7 +121,8 @@ QWidget* OverviewPageView::buildMetrics(bool wide) {
         m_metrics.push_back(card);
         grid->addWidget(card, int(index) / columns, int(index) % columns);
     }
-    grid->setColumnStretch(columns, 1);
+    if (wide)
+        grid->setColumnStretch(columns, 1);
     return row;
 }
 
@@ -136,13 +142,13 @@ QWidget* OverviewPageView::buildCharts(bool wide) {
     breakdown->body()->addWidget(m_bars);
     breakdown->body()->addWidget(m_noBreakdown);
     breakdown->body()->addStretch();
-    layout->addWidget(breakdown, 2);
+    layout->addWidget(breakdown, wide ? 2 : 0);
 
     if (orders) {
         auto* sales = titledCard(QStringLiteral("Sales by day"), QStringLiteral("overview-sales"));
         m_chart = new SalesChart([this](double value) { return money(value); });
         sales->body()->addWidget(m_chart);
-        layout->addWidget(sales, 3);
+        layout->addWidget(sales, wide ? 3 : 0);
     }
     return row;
 }
@@ -153,10 +159,12 @@ QString OverviewPageView::money(double amount) const {
 
 void OverviewPageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Two narrow cards share a line and keep within it when a scroll bar takes some of it.
     const int width = ui::MetricCard::widthFor(window()->width());
-    for (auto* card : m_metrics)
-        if (card->width() != width)
-            card->setFixedWidth(width);
+    for (auto* card : m_metrics) {
+        card->setMinimumWidth(m_wide ? width : 0);
+        card->setMaximumWidth(width);
+    }
 }
 
 void OverviewPageView::render() {

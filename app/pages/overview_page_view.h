@@ -42,6 +42,7 @@ private:
     QString money(double amount) const;
 
     NativeWorkspace& m_workspace;
+    bool m_wide;
     OverviewPage* m_page;
     DateRangeBar* m_dates;
     QProgressBar* m_progress;

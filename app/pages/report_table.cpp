@@ -14,7 +14,8 @@ namespace brovana {
 
 namespace {
 
-constexpr int minimumColumnWidth = 150;
+constexpr int minimumColumnWidth = 140;
+constexpr int detailsColumnWidth = 84;
 constexpr int maximumColumnWidth = 260;
 constexpr int rowPadding = 20;
 
@@ -59,9 +60,10 @@ ReportTable::ReportTable(const QString& objectName, MoneyFormat money, QWidget* 
     QHeaderView* header = m_view->horizontalHeader();
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setHighlightSections(false);
-    header->setMinimumSectionSize(minimumColumnWidth);
+    header->setMinimumSectionSize(detailsColumnWidth);
     header->setMaximumSectionSize(maximumColumnWidth);
-    header->setSectionResizeMode(QHeaderView::Stretch);
+    // Where the two scroll bars meet, the table's own background.
+    m_view->setCornerWidget(new QWidget);
     connect(m_view, &QTableView::clicked, this, [this](const QModelIndex& index) {
         emit detailsRequested(m_model->recordAt(index.row()));
     });
@@ -80,12 +82,32 @@ ReportTable::ReportTable(const QString& objectName, MoneyFormat money, QWidget* 
 
 void ReportTable::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    fitColumns();
     fitHeight();
 }
 
 void ReportTable::setRows(std::shared_ptr<const Json> rows, std::vector<std::string> columns) {
     m_model->setRows(std::move(rows), std::move(columns));
+    fitColumns();
     fitHeight();
+}
+
+void ReportTable::fitColumns() {
+    const int details = m_model->columnCount() - 1;
+    if (details < 0)
+        return;
+    QHeaderView* header = m_view->horizontalHeader();
+    // The columns share the width while each gets its minimum; else they keep it and the table
+    // scrolls sideways.
+    const bool share =
+        m_view->viewport()->width() >= details * minimumColumnWidth + detailsColumnWidth;
+    for (int column = 0; column < details; ++column) {
+        header->setSectionResizeMode(column, share ? QHeaderView::Stretch : QHeaderView::Fixed);
+        if (!share)
+            header->resizeSection(column, minimumColumnWidth);
+    }
+    header->setSectionResizeMode(details, QHeaderView::Fixed);
+    header->resizeSection(details, detailsColumnWidth);
 }
 
 void ReportTable::fitHeight() {

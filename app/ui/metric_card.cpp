@@ -12,6 +12,8 @@ namespace brovana::ui {
 namespace {
 
 constexpr int narrowWindow = 840;
+constexpr int largestValueSize = 20;
+constexpr int smallestValueSize = 13;
 
 } // namespace
 
@@ -21,18 +23,38 @@ MetricCard::MetricCard(const QString& label, const QString& value, std::string_v
     , m_value(ui::label(value, "headline")) {
     setAccessibleName(label);
     m_value->setObjectName(QStringLiteral("metric-value"));
-    m_value->setStyleSheet(QStringLiteral("font-weight: 700;"));
     auto* caption = ui::label(label, "body-muted");
     caption->setObjectName(QStringLiteral("metric-label"));
     body()->setSpacing(6);
     body()->addWidget(iconLabel(iconName, 24, ColorScheme::brovana().primary));
     body()->addWidget(m_value);
     body()->addWidget(caption);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    fitValue();
 }
 
 void MetricCard::setValue(const QString& value) {
     m_value->setText(value);
+    fitValue();
+}
+
+void MetricCard::resizeEvent(QResizeEvent* event) {
+    Card::resizeEvent(event);
+    fitValue();
+}
+
+void MetricCard::fitValue() {
+    const int room = contentsRect().width() - body()->contentsMargins().left() -
+                     body()->contentsMargins().right();
+    int size = largestValueSize;
+    for (; size > smallestValueSize; --size) {
+        QFont font = m_value->font();
+        font.setPixelSize(size);
+        font.setWeight(QFont::Bold);
+        if (QFontMetrics(font).horizontalAdvance(m_value->text()) <= room)
+            break;
+    }
+    m_value->setStyleSheet(QStringLiteral("font-weight: 700; font-size: %1px;").arg(size));
 }
 
 QString MetricCard::value() const {

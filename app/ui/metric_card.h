@@ -8,8 +8,8 @@ class QLabel;
 
 namespace brovana::ui {
 
-// A card with one figure: the icon in the primary colour, the value in large bold type and the
-// label below it. The screen showing it gives it the width of widthFor(its window's width).
+// A card with one figure: the icon in the primary colour, the value in large bold type (smaller
+// when a long value would not fit) and the label below it. The screen showing it gives it the width of widthFor(its window's width).
 // Object names: "metric-value" and "metric-label" inside the card.
 class MetricCard final : public Card {
     Q_OBJECT
@@ -26,7 +26,13 @@ public:
     // a window 400 wide).
     static int widthFor(int windowWidth);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The largest type up to 20 pixels in which the value fits the card's width.
+    void fitValue();
+
     QLabel* m_value;
 };
 

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -111,7 +113,7 @@ TEST_F(ReportPagesScreen, ReportPageWithRowsWideAndNarrow) {
     auto* table = find<QTableView>(QStringLiteral("report-table"));
     ASSERT_TRUE(table && table->isVisible());
     EXPECT_EQ(table->model()->rowCount(), int(expected));
-    test::saveScreenshot(view.get(), QStringLiteral("report-invoice-detail-1280x800"));
+    test::saveScreenshot(view.get(), QStringLiteral("report-invoice-detail-1280x720"));
 
     resize({400, 860});
     page = reportView();
@@ -154,6 +156,9 @@ TEST_F(ReportPagesScreen, AnalyticsOverviewWithItsChartWideAndNarrow) {
     resize({400, 1000});
     ASSERT_NE(overviewView(), nullptr);
     test::saveScreenshot(view.get(), QStringLiteral("overview-400x1000"));
+    QScrollBar* scroll = find<QScrollArea>(QStringLiteral("workspace-body"))->verticalScrollBar();
+    scroll->setValue(scroll->maximum());
+    test::saveScreenshot(view.get(), QStringLiteral("overview-400x1000-end"));
 }
 
 TEST_F(ReportPagesScreen, RecordsToolbarExportsTheListedRows) {

@@ -12,7 +12,10 @@ QString saveScreenshot(QWidget* widget, const QString& name) {
     if (folder.isEmpty())
         return {};
     QDir().mkpath(folder);
-    QCoreApplication::processEvents();
+    // Each level of nested layouts posts its own layout request: let them all settle, so that the
+    // picture shows the finished layout.
+    for (int round = 0; round < 20; ++round)
+        QCoreApplication::processEvents();
     const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
     widget->grab().save(path);
     return path;

@@ -163,6 +163,8 @@ TEST_F(OverviewPageTest, NarrowWindowPutsTwoMetricCardsSideBySide) {
     ASSERT_EQ(cards.size(), 4);
     for (auto* card : cards)
         EXPECT_EQ(card->width(), 178);
+    EXPECT_EQ(cards[0]->y(), cards[1]->y());
+    EXPECT_LT(cards[1]->y(), cards[2]->y());
     fixture.screenshot(QStringLiteral("overview-orders-narrow"));
     const std::pair<int, int> widths[] = {{400, 178}, {840, 210}, {464, 210}, {320, 138}, {30, 0}};
     for (const auto& [window, card] : widths)
