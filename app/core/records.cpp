@@ -20,6 +20,14 @@ Json records(const Json& value) {
     return list;
 }
 
+Json records(Json&& value) {
+    if (!value.is_array())
+        return Json::array();
+    auto& list = value.get_ref<Json::array_t&>();
+    std::erase_if(list, [](const Json& element) { return !element.is_object(); });
+    return std::move(value);
+}
+
 std::string label(const Json& value) {
     if (value.is_null())
         return {};

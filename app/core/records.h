@@ -15,6 +15,8 @@ namespace brovana {
 Json record(const Json& value);
 // The object elements of value when it is an array, in order; anything else gives [].
 Json records(const Json& value);
+// The same, taking the list over instead of copying its records.
+Json records(Json&& value);
 // "" for null, compact JSON for objects and arrays, the plain text form otherwise
 // (integers without a point, floating-point numbers with at least one digit after it).
 std::string label(const Json& value);
@@ -32,8 +34,7 @@ Json field(std::string key, std::string label, std::string type = "text", bool r
            std::optional<double> min = std::nullopt);
 
 // True when value is a JSON integer (not a floating-point number that happens to be whole).
-inline bool isInteger(const Json& value)
-{
+inline bool isInteger(const Json& value) {
     return value.is_number_integer();
 }
 

@@ -65,7 +65,8 @@ void BreakdownBars::paintEvent(QPaintEvent*) {
         const QRect textLine(0, top, width, metrics.height());
         painter.setPen(scheme.onSurface);
         painter.setFont(font());
-        painter.drawText(textLine.adjusted(0, 0, -valueWidth - 12, 0), Qt::AlignLeft | Qt::AlignVCenter,
+        painter.drawText(textLine.adjusted(0, 0, -valueWidth - 12, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(QString::fromStdString(group.name), Qt::ElideRight,
                                             width - valueWidth - 12));
         painter.setFont(strong);

@@ -22,8 +22,7 @@ QString boundText(const QString& name, QDate date) {
            (date.isValid() ? date.toString(Qt::ISODate) : QStringLiteral("All dates"));
 }
 
-DatePickerDialog::DatePickerDialog(const QString& title, QDate start, QDate today,
-                                   QWidget* parent)
+DatePickerDialog::DatePickerDialog(const QString& title, QDate start, QDate today, QWidget* parent)
     : QDialog(parent)
     , m_calendar(new QCalendarWidget(this)) {
     setObjectName(QStringLiteral("date-picker"));
@@ -36,8 +35,8 @@ DatePickerDialog::DatePickerDialog(const QString& title, QDate start, QDate toda
     m_calendar->setSelectedDate(start.isValid() ? start : today);
     connect(m_calendar, &QCalendarWidget::activated, this, &QDialog::accept);
 
-    auto* cancel = ui::button(QStringLiteral("Cancel"), "text",
-                              QStringLiteral("date-picker-cancel"), this);
+    auto* cancel =
+        ui::button(QStringLiteral("Cancel"), "text", QStringLiteral("date-picker-cancel"), this);
     auto* ok = ui::button(QStringLiteral("OK"), "text", QStringLiteral("date-picker-ok"), this);
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

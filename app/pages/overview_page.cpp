@@ -1,13 +1,11 @@
 #include "pages/overview_page.h"
 
 #include "core/records.h"
-#include "pages/background_release.h"
 #include "pages/page_snapshot.h"
+#include "records/record_columns.h"
 #include "records/record_rows.h"
 #include "workspace/native_workspace.h"
-
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include "workspace/thread_pool.h"
 
 namespace brovana {
 
@@ -17,6 +15,7 @@ struct OverviewOutcome {
     std::shared_ptr<const Json> rows;
     std::shared_ptr<const OverviewSummary> summary;
     std::vector<std::string> statuses;
+    std::vector<std::string> columns;
 };
 
 // The first member of a dotted collection path ("recruitment.jobs" lives in "recruitment").
@@ -30,6 +29,10 @@ OverviewPage::OverviewPage(NativeWorkspace& workspace, NativePage page, QObject*
     : QObject(parent)
     , m_workspace(&workspace)
     , m_page(std::move(page)) {}
+
+OverviewPage::~OverviewPage() {
+    releaseInBackground(std::move(m_rows));
+}
 
 void OverviewPage::refresh() {
     if (!m_workspace)
@@ -68,17 +71,18 @@ QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
     filters.status = std::get<2>(inputs).toStdString();
     filters.from = std::get<3>(inputs);
     filters.to = std::get<4>(inputs);
-    // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
     auto work = [snapshot = std::move(snapshot), page = m_page, filters,
                  user = atPath(m_workspace->session(), "user"), orders = orderPage()]() mutable {
         auto rows = std::make_shared<const Json>(pageRows(page, *snapshot, user, filters));
         auto summary = std::make_shared<const OverviewSummary>(
             summarizeOverview(*rows, atPath(*snapshot, "refunds"), orders));
-        OverviewOutcome result{rows, summary, statusChoices(*rows, filters.status)};
+        OverviewOutcome result{rows, summary, statusChoices(*rows, filters.status),
+                               chooseColumns(page.kind, *rows)};
         snapshot.reset();
         return result;
     };
-    OverviewOutcome outcome = co_await QtConcurrent::run(std::move(work));
+    auto computing = onThreadPool<OverviewOutcome>(std::move(work));
+    OverviewOutcome outcome = co_await std::move(computing);
     if (!self || number != m_requests) {
         releaseInBackground(std::move(outcome));
         co_return;
@@ -86,6 +90,7 @@ QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
     releaseInBackground(std::exchange(m_rows, outcome.rows));
     m_summary = *outcome.summary;
     m_statuses = std::move(outcome.statuses);
+    m_columns = std::move(outcome.columns);
     m_computing = false;
     emit changed();
 }

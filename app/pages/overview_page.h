@@ -25,6 +25,8 @@ class OverviewPage final : public QObject {
     Q_OBJECT
 public:
     OverviewPage(NativeWorkspace& workspace, NativePage page, QObject* parent = nullptr);
+    // Large rows are freed on the thread pool.
+    ~OverviewPage() override;
 
     // Starts a computation when the page data, the search, the status or the dates changed.
     void refresh();
@@ -40,6 +42,8 @@ public:
     const OverviewSummary& summary() const { return m_summary; }
     // The distinct statuses of the rows, for the status filter.
     const std::vector<std::string>& statuses() const { return m_statuses; }
+    // The record table's columns for the rows.
+    const std::vector<std::string>& columns() const { return m_columns; }
 
 signals:
     void changed();
@@ -56,6 +60,7 @@ private:
     std::shared_ptr<const Json> m_rows;
     OverviewSummary m_summary;
     std::vector<std::string> m_statuses;
+    std::vector<std::string> m_columns;
 };
 
 } // namespace brovana

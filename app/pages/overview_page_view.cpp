@@ -7,7 +7,6 @@
 #include "pages/report_table.h"
 #include "pages/sales_chart.h"
 #include "records/csv_export_action.h"
-#include "records/record_columns.h"
 #include "records/record_details.h"
 #include "records/records_toolbar.h"
 #include "ui/card.h"
@@ -47,8 +46,8 @@ ui::Card* titledCard(const QString& title, const QString& objectName) {
 
 } // namespace
 
-OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage& page,
-                                   bool wide, QWidget* parent)
+OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage& page, bool wide,
+                                   QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_wide(wide)
@@ -56,8 +55,9 @@ OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage&
     , m_dates(new DateRangeBar(workspace, !wide, nullptr, this))
     , m_progress(new QProgressBar(this))
     , m_toolbar(new RecordsToolbar(this))
-    , m_table(new ReportTable(QStringLiteral("overview-table"),
-                              [&workspace](const Json& v) { return workspace.money(v); }, this))
+    , m_table(new ReportTable(
+          QStringLiteral("overview-table"),
+          [&workspace](const Json& v) { return workspace.money(v); }, this))
     , m_empty(new ui::EmptyState(QStringLiteral("No matching records"),
                                  QStringLiteral("Change the date range or record new activity."),
                                  this)) {
@@ -135,9 +135,8 @@ QWidget* OverviewPageView::buildCharts(bool wide) {
 
     auto* breakdown = titledCard(QStringLiteral("Breakdown"), QStringLiteral("overview-breakdown"));
     const bool orders = m_page->orderPage();
-    m_bars = new BreakdownBars([this, orders](double value) {
-        return orders ? money(value) : QString::number(value);
-    });
+    m_bars = new BreakdownBars(
+        [this, orders](double value) { return orders ? money(value) : QString::number(value); });
     m_noBreakdown = ui::label(QStringLiteral("No records in this range."), "body-muted");
     breakdown->body()->addWidget(m_bars);
     breakdown->body()->addWidget(m_noBreakdown);
@@ -190,9 +189,7 @@ void OverviewPageView::render() {
     m_empty->setVisible(count == 0);
     if (m_shownRows != rows.get()) {
         m_shownRows = rows.get();
-        m_table->setRows(count > 0 ? rows : nullptr,
-                         count > 0 ? chooseColumns(m_page->page().kind, *rows)
-                                   : std::vector<std::string>{});
+        m_table->setRows(count > 0 ? rows : nullptr, m_page->columns());
     }
 }
 

@@ -1,7 +1,7 @@
 #include "pages/page_snapshot.h"
 
-#include "pages/background_release.h"
 #include "workspace/native_workspace.h"
+#include "workspace/thread_pool.h"
 
 #include <QCoroTimer>
 #include <chrono>
@@ -33,6 +33,9 @@ QCoro::Task<std::shared_ptr<const Json>> snapshotPageData(QPointer<NativeWorkspa
         co_return Snapshot();
     const int version = workspace->pageDataVersion();
     auto snapshot = std::make_shared<Json>(Json::object());
+    // Room for every member first: an ordered object copies its members, lists and all, when it
+    // grows.
+    snapshot->get_ref<Json::object_t&>().reserve(members.size());
     auto sliceStart = Clock::now();
     for (const std::string& name : members) {
         const Json* source = memberOf(*workspace, name);

@@ -1,9 +1,9 @@
 #include "pages/record_table_model.h"
 
 #include "core/records.h"
-#include "pages/background_release.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "workspace/thread_pool.h"
 
 namespace brovana {
 
@@ -23,8 +23,7 @@ RecordTableModel::~RecordTableModel() {
     releaseInBackground(std::move(m_rows));
 }
 
-void RecordTableModel::setRows(std::shared_ptr<const Json> rows,
-                               std::vector<std::string> columns) {
+void RecordTableModel::setRows(std::shared_ptr<const Json> rows, std::vector<std::string> columns) {
     beginResetModel();
     std::shared_ptr<const Json> previous = std::move(m_rows);
     m_rows = rows && rows->is_array() ? std::move(rows) : std::make_shared<const Json>(emptyRows);

@@ -1,14 +1,12 @@
 #include "pages/report_page.h"
 
 #include "core/api_exception.h"
-#include "pages/background_release.h"
 #include "pages/page_snapshot.h"
 #include "platform/clock.h"
+#include "records/record_columns.h"
 #include "reports/restaurant_report.h"
 #include "workspace/native_workspace.h"
-
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include "workspace/thread_pool.h"
 
 namespace brovana {
 
@@ -24,6 +22,7 @@ std::optional<CalendarDate> calendarDate(QDate date) {
 
 struct ReportOutcome {
     std::shared_ptr<const Json> rows;
+    std::vector<std::string> columns;
     std::string error;
 };
 
@@ -33,6 +32,10 @@ ReportPage::ReportPage(NativeWorkspace& workspace, std::string reportId, QObject
     : QObject(parent)
     , m_workspace(&workspace)
     , m_reportId(std::move(reportId)) {}
+
+ReportPage::~ReportPage() {
+    releaseInBackground(std::move(m_rows));
+}
 
 void ReportPage::refresh() {
     if (!m_workspace)
@@ -74,26 +77,28 @@ QCoro::Task<void> ReportPage::compute(Inputs inputs) {
         refresh();
         co_return;
     }
-    // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
-    auto work = [snapshot = std::move(snapshot), id = m_reportId,
-                 from = calendarDate(std::get<1>(inputs)), until = calendarDate(std::get<2>(inputs)),
-                 now = m_workspace->clock().now()]() mutable {
-        ReportOutcome result;
-        try {
-            result.rows =
-                std::make_shared<const Json>(restaurantReport(*snapshot, id, from, until, now));
-        } catch (const ApiException& failure) {
-            result.error = failure.message();
-        }
-        snapshot.reset();
-        return result;
-    };
-    ReportOutcome outcome = co_await QtConcurrent::run(std::move(work));
+    auto work =
+        [snapshot = std::move(snapshot), id = m_reportId, from = calendarDate(std::get<1>(inputs)),
+         until = calendarDate(std::get<2>(inputs)), now = m_workspace->clock().now()]() mutable {
+            ReportOutcome result;
+            try {
+                result.rows =
+                    std::make_shared<const Json>(restaurantReport(*snapshot, id, from, until, now));
+                result.columns = chooseColumns("report", *result.rows);
+            } catch (const ApiException& failure) {
+                result.error = failure.message();
+            }
+            snapshot.reset();
+            return result;
+        };
+    auto computing = onThreadPool<ReportOutcome>(std::move(work));
+    ReportOutcome outcome = co_await std::move(computing);
     if (!self || number != m_requests) {
         releaseInBackground(std::move(outcome));
         co_return;
     }
     releaseInBackground(std::exchange(m_rows, outcome.rows));
+    m_columns = std::move(outcome.columns);
     m_error = std::move(outcome.error);
     m_computing = false;
     emit changed();

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace brovana {
 
@@ -24,6 +25,8 @@ class ReportPage final : public QObject {
     Q_OBJECT
 public:
     ReportPage(NativeWorkspace& workspace, std::string reportId, QObject* parent = nullptr);
+    // Large rows are freed on the thread pool.
+    ~ReportPage() override;
 
     // Starts a computation when the page data or the date range differ from the last one's.
     void refresh();
@@ -33,6 +36,8 @@ public:
     // The rows of the latest finished computation; none before the first one finishes.
     const std::shared_ptr<const Json>& rows() const { return m_rows; }
     std::size_t rowCount() const { return m_rows ? m_rows->size() : 0; }
+    // The table's columns: the keys of the first row.
+    const std::vector<std::string>& columns() const { return m_columns; }
     // Why the report could not be made ("Unknown report: …"), or empty.
     const std::string& error() const { return m_error; }
     // "Export N rows"
@@ -55,6 +60,7 @@ private:
     int m_requests = 0;
     bool m_computing = false;
     std::shared_ptr<const Json> m_rows;
+    std::vector<std::string> m_columns;
     std::string m_error;
 };
 

@@ -5,7 +5,6 @@
 #include "pages/report_page.h"
 #include "pages/report_table.h"
 #include "records/csv_export_action.h"
-#include "records/record_columns.h"
 #include "records/record_details.h"
 #include "ui/card.h"
 #include "ui/controls.h"
@@ -75,7 +74,8 @@ ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& pag
     layout->addWidget(noteLabel);
     layout->addWidget(m_dates);
     layout->addWidget(m_progress);
-    for (QWidget* content : {m_waiting, static_cast<QWidget*>(m_table), m_empty, static_cast<QWidget*>(m_errorCard)})
+    for (QWidget* content :
+         {m_waiting, static_cast<QWidget*>(m_table), m_empty, static_cast<QWidget*>(m_errorCard)})
         layout->addWidget(content);
 
     connect(m_export, &QPushButton::clicked, this, [this] {
@@ -110,7 +110,8 @@ void ReportPageView::render() {
 }
 
 void ReportPageView::showOnly(QWidget* content) {
-    for (QWidget* each : {m_waiting, static_cast<QWidget*>(m_table), m_empty, static_cast<QWidget*>(m_errorCard)})
+    for (QWidget* each :
+         {m_waiting, static_cast<QWidget*>(m_table), m_empty, static_cast<QWidget*>(m_errorCard)})
         each->setVisible(each == content);
 }
 
@@ -124,7 +125,7 @@ void ReportPageView::showRows() {
     }
     if (m_shownRows != rows.get()) {
         m_shownRows = rows.get();
-        m_table->setRows(rows, chooseColumns("report", *rows));
+        m_table->setRows(rows, m_page->columns());
     }
     showOnly(m_table);
 }

@@ -38,11 +38,11 @@ void SalesChart::setDays(std::vector<DaySales> days) {
     m_days = std::move(days);
     QString description = QStringLiteral("No sales in this range");
     if (!m_days.empty())
-        description = QStringLiteral("%1 days from %2 to %3, highest %4")
-                          .arg(m_days.size())
-                          .arg(QString::fromStdString(m_days.front().day),
-                               QString::fromStdString(m_days.back().day),
-                               m_valueText(largestSales(m_days)));
+        description =
+            QStringLiteral("%1 days from %2 to %3, highest %4")
+                .arg(m_days.size())
+                .arg(QString::fromStdString(m_days.front().day),
+                     QString::fromStdString(m_days.back().day), m_valueText(largestSales(m_days)));
     setAccessibleDescription(description);
     update();
 }
@@ -122,7 +122,8 @@ void SalesChart::paintEvent(QPaintEvent*) {
         const int left = std::clamp(centre - textWidth / 2, plot.left(), width() - textWidth);
         const QRect box(left, plot.bottom() + axisGap / 2, textWidth, metrics.height());
         const QRect spaced = box.adjusted(-labelGap, 0, labelGap, 0);
-        if (std::ranges::any_of(drawn, [&](const QRect& other) { return other.intersects(spaced); }))
+        if (std::ranges::any_of(drawn,
+                                [&](const QRect& other) { return other.intersects(spaced); }))
             continue;
         painter.drawText(box, Qt::AlignCenter, text);
         drawn.push_back(box);
@@ -139,10 +140,9 @@ bool SalesChart::event(QEvent* event) {
             return true;
         }
         const DaySales& day = m_days[std::size_t(index)];
-        QToolTip::showText(help->globalPos(),
-                           QString::fromStdString(day.day) + QStringLiteral(": ") +
-                               m_valueText(day.sales),
-                           this);
+        QToolTip::showText(
+            help->globalPos(),
+            QString::fromStdString(day.day) + QStringLiteral(": ") + m_valueText(day.sales), this);
         return true;
     }
     return QWidget::event(event);

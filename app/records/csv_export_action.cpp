@@ -6,9 +6,8 @@
 #include "records/csv_saved_dialog.h"
 #include "records/record_export.h"
 #include "workspace/native_workspace.h"
+#include "workspace/thread_pool.h"
 
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <optional>
 #include <string>
 
@@ -29,15 +28,15 @@ QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspac
         co_return;
     const QString folder = workspace->documentsFolder();
     const std::int64_t now = epochMillis(workspace->clock().now());
-    // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
-    auto work = [rows, folder, pageId, now] {
+    std::function<ExportOutcome()> work = [rows, folder, pageId, now] {
         try {
             return ExportOutcome{exportRecords(*rows, folder, pageId, now), {}};
         } catch (const ApiException& failure) {
             return ExportOutcome{std::nullopt, failure.message()};
         }
     };
-    const ExportOutcome outcome = co_await QtConcurrent::run(std::move(work));
+    auto writing = onThreadPool(std::move(work));
+    const ExportOutcome outcome = co_await std::move(writing);
     if (!outcome.failure.empty()) {
         if (workspace)
             workspace->notify(QString::fromStdString(outcome.failure));

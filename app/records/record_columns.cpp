@@ -26,8 +26,14 @@ bool present(const Json& value) {
 } // namespace
 
 std::vector<std::string> chooseColumns(std::string_view kind, const Json& rows) {
-    const Json all = records(rows);
-    const Json first = all.empty() ? Json::object() : all.front();
+    // The records among the rows, read where they are.
+    std::vector<const Json*> all;
+    if (rows.is_array())
+        for (const Json& row : rows)
+            if (row.is_object())
+                all.push_back(&row);
+    static const Json none = Json::object();
+    const Json& first = all.empty() ? none : *all.front();
     std::vector<std::string> columns;
     if (kind == "report") {
         for (const auto& [key, value] : first.items())
@@ -38,7 +44,7 @@ std::vector<std::string> chooseColumns(std::string_view kind, const Json& rows) 
         if (columns.size() == maxPreferred)
             break;
         const bool held =
-            std::ranges::any_of(all, [&](const Json& row) { return row.contains(key); });
+            std::ranges::any_of(all, [&](const Json* row) { return row->contains(key); });
         if (held)
             columns.emplace_back(key);
     }

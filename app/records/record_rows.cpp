@@ -167,9 +167,9 @@ std::optional<Instant> recordDate(const Json& row) {
 } // namespace
 
 Json collectionRows(const NativePage& page, const Json& pageData) {
-    const Json value = atPath(pageData, page.collection);
+    Json value = atPath(pageData, page.collection);
     if (!value.is_object())
-        return records(value);
+        return records(std::move(value));
     Json rows = Json::array();
     for (const auto& [key, entry] : value.items()) {
         Json row = Json::object();
@@ -192,8 +192,8 @@ Json pageRecords(const NativePage& page, const Json& pageData, const Json& user)
     return pageFilters(page, std::move(rows), pageData, user);
 }
 
-Json filterRows(const Json& rows, const RowFilters& filters) {
-    Json kept = records(rows);
+Json filterRows(Json rows, const RowFilters& filters) {
+    Json kept = records(std::move(rows));
     if (!filters.search.empty()) {
         const QString needle = lowered(filters.search);
         kept = keepIf(kept, [&](const Json& row) { return matchesSearch(row, needle); });
@@ -225,7 +225,11 @@ std::string statusValue(const Json& record) {
 
 std::vector<std::string> statusChoices(const Json& rows, const std::string& current) {
     std::vector<std::string> choices;
-    for (const Json& row : records(rows)) {
+    if (!rows.is_array())
+        return choices;
+    for (const Json& row : rows) {
+        if (!row.is_object())
+            continue;
         std::string value = statusValue(row);
         if (!value.empty() && std::ranges::find(choices, value) == choices.end())
             choices.push_back(std::move(value));

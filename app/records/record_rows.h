@@ -28,7 +28,7 @@ Json collectionRows(const NativePage& page, const Json& pageData);
 Json pageRecords(const NativePage& page, const Json& pageData, const Json& user);
 
 // The page's records after the search text, status and date range.
-Json filterRows(const Json& rows, const RowFilters& filters);
+Json filterRows(Json rows, const RowFilters& filters);
 
 // pageRecords followed by filterRows: the rows the record views show.
 Json pageRows(const NativePage& page, const Json& pageData, const Json& user,

@@ -1,0 +1,214 @@
+// Opening a report page, and the analytics overview, on an outlet of 100,000 orders, as the
+// workspace screen does: the time until the first rows are painted, and the longest time the
+// event loop did not run meanwhile (a 1 ms timer measures the gaps between its ticks). Run with
+// --benchmark_filter=... to pick pages; page/<report id> for the reports, overview for the
+// analytics page.
+#include "api/tovik_api.h"
+#include "model/native_page.h"
+#include "pages/overview_page.h"
+#include "pages/overview_page_view.h"
+#include "pages/report_page.h"
+#include "pages/report_page_view.h"
+#include "reports/restaurant_report.h"
+#include "support/fake_platform.h"
+#include "ui/theme.h"
+#include "workspace/native_workspace.h"
+#include "workspace_generator.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThreadPool>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+using namespace brovana;
+
+namespace {
+
+// The workspace of a signed-in owner whose page data is the generated outlet, and a window.
+struct Screen {
+    test::MemoryPreferenceStore preferences;
+    test::MemorySecureStorage secureStorage;
+    test::FakeClock clock;
+    TovikApi api{preferences, secureStorage, clock, "http://127.0.0.1:9"};
+    NativeWorkspace workspace{WorkspaceServices{
+        .api = api,
+        .session =
+            std::make_shared<Json>(Json{{"user", {{"id", "u1"}, {"role", "restaurant_admin"}}}}),
+        .preferences = preferences,
+        .clock = clock,
+        .configuration = [] { return Json::object(); }}};
+    QWidget window;
+
+    Screen() {
+        // Read back from its text, as a workspace arrives from the server or the local store.
+        const std::string text = bench::generateWorkspace({}).dump();
+        workspace.acceptAnswer(Json::parse(text));
+        ui::applyTheme(&window);
+        window.setLayout(new QVBoxLayout);
+        window.resize(1280, 800);
+        window.show();
+    }
+};
+
+Screen& screen() {
+    static Screen instance;
+    return instance;
+}
+
+// The gaps between the ticks of a 1 ms timer: how long the event loop did not run, by the wall
+// clock and by this thread's processor time (which leaves out the time other programs of a busy
+// machine had the processor).
+class StallMeter {
+public:
+    StallMeter() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    // The longest gap so far, including the one still open.
+    double longestMs() {
+        tick();
+        return double(m_longest) / 1e6;
+    }
+    double longestCpuMs() {
+        tick();
+        return double(m_longestCpu) / 1e6;
+    }
+
+private:
+    static qint64 threadCpuNanoseconds() {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    }
+
+    void tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        const qint64 cpu = threadCpuNanoseconds();
+        m_longest = std::max(m_longest, now - m_last);
+        m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        m_last = now;
+        m_lastCpu = cpu;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+    qint64 m_lastCpu = threadCpuNanoseconds();
+    qint64 m_longestCpu = 0;
+};
+
+// Runs the event loop until the condition holds (checked whenever the controller changes).
+template <typename Controller>
+void waitUntil(Controller& controller, const std::function<bool()>& done) {
+    QEventLoop loop;
+    QObject::connect(&controller, &Controller::changed, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(std::chrono::seconds(60), &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+}
+
+struct Opening {
+    double firstRowsMs;
+    double longestStallMs;
+    double longestStallCpuMs;
+};
+
+// Opens a page view in the window, waits for its rows and paints them; then closes it and lets
+// the pool free what it held.
+template <typename View> Opening open(const std::function<View*()>& make) {
+    Screen& s = screen();
+    StallMeter stalls;
+    QElapsedTimer clock;
+    clock.start();
+    View* view = make();
+    s.window.layout()->addWidget(view);
+    auto& controller = view->controller();
+    waitUntil(controller, [&] { return !controller.computing() && controller.rows(); });
+    s.window.repaint();
+    const Opening opening{double(clock.nsecsElapsed()) / 1e6, stalls.longestMs(),
+                          stalls.longestCpuMs()};
+    delete view;
+    QThreadPool::globalInstance()->waitForDone();
+    return opening;
+}
+
+// Times each opening to its first rows; the counters give their mean and the longest stall.
+template <typename View> void measure(benchmark::State& state, const std::function<View*()>& make) {
+    // One untimed opening first, so that no page pays for memory another would have paid for.
+    open<View>(make);
+    std::vector<Opening> openings;
+    for (auto _ : state) {
+        openings.push_back(open<View>(make));
+        state.SetIterationTime(openings.back().firstRowsMs / 1000);
+    }
+    double longest = 0;
+    double longestCpu = 0;
+    double first = 0;
+    for (const Opening& o : openings) {
+        longest = std::max(longest, o.longestStallMs);
+        longestCpu = std::max(longestCpu, o.longestStallCpuMs);
+        first += o.firstRowsMs;
+    }
+    state.counters["first_rows_ms"] = openings.empty() ? 0 : first / double(openings.size());
+    state.counters["longest_stall_ms"] = longest;
+    state.counters["longest_stall_cpu_ms"] = longestCpu;
+}
+
+void reportPage(benchmark::State& state, std::string id) {
+    NativePage page;
+    page.id = "reports/" + id;
+    page.collection = id;
+    page.kind = "report";
+    measure<ReportPageView>(state,
+                            [&] { return new ReportPageView(screen().workspace, page, true); });
+    state.counters["rows"] = double(restaurantReport(screen().workspace.pageData(), id).size());
+}
+
+void overviewPage(benchmark::State& state) {
+    NativePage page;
+    page.id = "reports";
+    page.collection = "orders";
+    page.kind = "reports";
+    measure<OverviewPageView>(state,
+                              [&] { return new OverviewPageView(screen().workspace, page, true); });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A fixed zone with a half-hour offset, as at a restaurant in India.
+    setenv("TZ", "Asia/Kolkata", 1);
+    tzset();
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    for (const auto id : reportIds())
+        benchmark::RegisterBenchmark(("page/" + std::string(id)).c_str(), reportPage,
+                                     std::string(id))
+            ->UseManualTime()
+            ->Iterations(3)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("overview", overviewPage)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    screen();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
