@@ -177,7 +177,9 @@ void secureStorageReportsAFolderItCannotWrite() {
 
 // --- Title-bar theme ------------------------------------------------------------------------
 
-constexpr wchar_t scratchKeyPath[] = L"Software\\Brovana\\WindowsHostTests";
+// Runs of this program at the same time use keys of their own.
+const std::wstring scratchKeyPath =
+    L"Software\\Brovana\\WindowsHostTests\\" + std::to_wstring(GetCurrentProcessId());
 constexpr wchar_t personalizePath[] =
     L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
 
@@ -186,16 +188,16 @@ constexpr wchar_t personalizePath[] =
 class ScratchCurrentUser {
 public:
     ScratchCurrentUser() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, scratchKeyPath);
-        RegCreateKeyExW(HKEY_CURRENT_USER, scratchKeyPath, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
-                        &m_key, nullptr);
+        RegDeleteTreeW(HKEY_CURRENT_USER, scratchKeyPath.c_str());
+        RegCreateKeyExW(HKEY_CURRENT_USER, scratchKeyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &m_key, nullptr);
         m_redirected = m_key && RegOverridePredefKey(HKEY_CURRENT_USER, m_key) == ERROR_SUCCESS;
     }
     ~ScratchCurrentUser() {
         RegOverridePredefKey(HKEY_CURRENT_USER, nullptr);
         if (m_key)
             RegCloseKey(m_key);
-        RegDeleteTreeW(HKEY_CURRENT_USER, scratchKeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, scratchKeyPath.c_str());
     }
     bool redirected() const { return m_redirected; }
 
