@@ -152,7 +152,7 @@ QCoro::Task<std::string> TovikApi::sendText(std::string method, std::string path
 QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, const std::string& url,
                                                  const RequestOptions& options) {
     if (m_closed) {
-        throw ApiException::connectivity();
+        throw ApiException::unsent();
     }
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -187,10 +187,21 @@ QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, cons
                                ? m_network->get(request)
                                : m_network->sendCustomRequest(request, method.c_str(), body);
     QPointer<QNetworkReply> guard(reply);
+    auto sent = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [sent] { *sent = true; });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
     limit.start(options.timeout);
+    QTimer connectLimit;
+    if (options.connectTimeout) {
+        connectLimit.setSingleShot(true);
+        QObject::connect(&connectLimit, &QTimer::timeout, reply, [reply, sent] {
+            if (!*sent)
+                reply->abort();
+        });
+        connectLimit.start(*options.connectTimeout);
+    }
     co_await reply;
     if (!guard) {
         throw ApiException::connectivity();
@@ -200,7 +211,7 @@ QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, cons
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply->error())) {
         qCDebug(lcApi) << "request failed:" << reply->error();
-        throw ApiException::connectivity();
+        throw *sent ? ApiException::connectivity() : ApiException::unsent();
     }
     co_return Answer{status.toInt(), joinedSetCookie(*reply), reply->rawHeader("Content-Type"),
                      reply->readAll()};

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QStackedWidget;
 
 namespace brovana {
@@ -51,6 +52,8 @@ private:
     QStackedWidget* m_stack;
     QWidget* m_splash;
     QWidget* m_failure;
+    // Why the last start failed, when the failure says it in words for a person.
+    QLabel* m_failureDetail = nullptr;
     QPointer<TovikHome> m_home;
     int m_attempt = 0;
 };

@@ -58,9 +58,9 @@ SyncStatusText SyncStatusBar::describe(const SyncStatus& status, bool offlineSes
                          .toString(QStringLiteral("HH:mm"));
     if (!status.message.empty())
         parts << QString::fromStdString(status.message);
-    const QColor background = offline                ? offlineBackground
-                              : status.rejected == 0 ? onlineBackground
-                                                     : reviewBackground;
+    const QColor background = offline                                 ? offlineBackground
+                              : status.rejected + status.stalled == 0 ? onlineBackground
+                                                                      : reviewBackground;
     return {parts.join(QStringLiteral(" · ")), background, offline ? "cloud-off" : "cloud-done",
             offline};
 }
@@ -71,8 +71,10 @@ void SyncStatusBar::render(const SyncStatus& status) {
     setTone(shown.background, shown.offline ? QColor(0x8A, 0x3A, 0x0E) : scheme.onSurface);
     setIcon(shown.icon);
     setText(shown.text);
-    m_review->setText(QStringLiteral("%1 need review").arg(status.rejected));
-    m_review->setVisible(status.rejected >= 1);
+    // Entries the server keeps failing are shown for review beside the refused ones.
+    const int review = status.rejected + status.stalled;
+    m_review->setText(QStringLiteral("%1 need review").arg(review));
+    m_review->setVisible(review >= 1);
     m_syncNow->setEnabled(!status.syncing);
     m_syncNow->setVisible(!status.syncing);
     m_spinner->setVisible(status.syncing);
