@@ -32,8 +32,7 @@ Json field(std::string key, std::string label, std::string type = "text", bool r
            std::optional<double> min = std::nullopt);
 
 // True when value is a JSON integer (not a floating-point number that happens to be whole).
-inline bool isInteger(const Json& value)
-{
+inline bool isInteger(const Json& value) {
     return value.is_number_integer();
 }
 
