@@ -3,6 +3,7 @@
 #include "offline/local_database.h"
 #include "sync/offline_first_api.h"
 #include "ui/controls.h"
+#include "ui/transient_notice.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -60,7 +61,8 @@ void RejectedChangesDialog::render() {
         auto* dismissButton = ui::button(QStringLiteral("Dismiss"), "text",
                                          QStringLiteral("rejected-dismiss-%1").arg(entry.seq));
         const std::int64_t seq = entry.seq;
-        connect(dismissButton, &QPushButton::clicked, this, [this, seq] { dismiss(seq); });
+        connect(dismissButton, &QPushButton::clicked, this,
+                [this, seq] { ui::launch(this, dismiss(seq)); });
         QWidget* item = row(title, subtitle, dismissButton);
         item->setObjectName(QStringLiteral("rejected-entry-%1").arg(entry.seq));
         rows.push_back(item);
