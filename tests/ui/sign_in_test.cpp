@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace brovana {
@@ -432,6 +433,41 @@ TEST_F(SignInTest, OutletFunctionsOfTheSyncEngineAndTheStatusStrip) {
         EXPECT_EQ(controller.syncOutlet(), c.sync);
         EXPECT_EQ(controller.statusOutlet(), c.status);
         QCoro::waitFor(api->settle());
+    }
+}
+
+// The strip's "Sync now" works in the outlet the user last chose; with none remembered it has
+// only the outlets with waiting changes to push and pull, and here there are none.
+TEST_F(SignInTest, SyncNowOfTheStatusStripPullsTheRememberedOutlet) {
+    for (const bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered);
+        closeHome();
+        account.signedIn = false;
+        terminal.preferences.values.clear();
+        if (remembered)
+            terminal.preferences.setString(std::string(preference_keys::outletPrefix) + "u1", "o1");
+        openHome();
+        ASSERT_TRUE(eventually([&] { return formShown(); }));
+        fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("secret"));
+        find<QPushButton>("login-submit")->click();
+        ASSERT_TRUE(eventually([&] { return home->workspace() && !home->workspace()->loading(); }));
+        QCoro::waitFor(home->api().settle());
+        const auto before = terminal.server.requests().size();
+        // A run is over when the status stops saying "syncing".
+        int runsEnded = 0;
+        QObject::connect(&home->api().sync().status(), &SyncStatusHolder::changed, home.get(),
+                         [&runsEnded, syncing = false](const SyncStatus& status) mutable {
+                             runsEnded += syncing && !status.syncing;
+                             syncing = status.syncing;
+                         });
+        find<QToolButton>("sync-now")->click();
+        ASSERT_TRUE(eventually([&] { return runsEnded == 1; }));
+        std::vector<QByteArray> pulled;
+        for (auto r = terminal.server.requests().begin() + before;
+             r != terminal.server.requests().end(); ++r)
+            if (r->target.startsWith("/api/restaurant"))
+                pulled.push_back(r->header("X-Outlet-Id"));
+        EXPECT_EQ(pulled, remembered ? std::vector<QByteArray>{"o1"} : std::vector<QByteArray>{});
     }
 }
 
