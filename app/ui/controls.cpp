@@ -28,8 +28,7 @@ QToolButton* iconButton(std::string_view iconName, const QString& tooltip,
     auto* b = new QToolButton(parent);
     b->setIcon(icon(iconName, ColorScheme::brovana().onSurfaceVariant));
     b->setIconSize(QSize(22, 22));
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
+    setIconTip(b, tooltip);
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
