@@ -1,6 +1,7 @@
 #include "app_library.h"
+#include "host_platform.h"
 #include "host_window.h"
-#include "platform/secret_service_storage.h"
+#include "platform/secure_storage.h"
 #include "platform/user_folders.h"
 #include "start.h"
 
@@ -8,23 +9,23 @@
 #include <cstdio>
 
 int main(int argc, char** argv) {
+    const brovana::HostPlatform platform;
     QApplication::setApplicationName(QStringLiteral("Brovana"));
     QApplication::setOrganizationName(QStringLiteral("Quendel"));
     QApplication::setApplicationVersion(QStringLiteral(BROVANA_VERSION));
+    // The desktop entry's name: desktops match the window to its entry and icon by it.
+    QApplication::setDesktopFileName(QStringLiteral("app.brovana.Brovana"));
     QApplication application(argc, argv);
 
-    // Arguments for the application in UTF-8, without the program path.
-    QByteArrayList arguments;
-    const QStringList all = QApplication::arguments();
-    for (qsizetype i = 1; i < all.size(); ++i)
-        arguments.append(all.at(i).toUtf8());
-
-    const auto secureStorage = brovana::makePlatformSecureStorage(brovana::StandardUserFolders());
+    const auto secureStorage = platform.secureStorage(brovana::StandardUserFolders());
     brovana::AppLibrary library(QApplication::applicationDirPath());
-    const auto window = brovana::openMainWindow(library, arguments, *secureStorage);
+    const auto window =
+        brovana::openMainWindow(library, platform.applicationArguments(), *secureStorage);
     if (!window) {
         std::fputs("Failed to create view controller.\n", stderr);
         return 1;
     }
+    // Before the window shows (after its content's first frame).
+    platform.followColourScheme(*window);
     return QApplication::exec();
 }
