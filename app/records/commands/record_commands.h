@@ -37,9 +37,10 @@ public:
     QCoro::Task<void> payOrder(Json order, double amount);
     // "Reply to ticket" / "Resolve ticket", sent to "/api/support".
     QCoro::Task<void> replyToTicket(Json ticket, bool resolve);
-    // The records view's buttons: "attendance.check" in or out, "rider.availability".
+    // The records view's buttons: "Check in" / "Check out" ("attendance.check") and "Update
+    // availability" ("rider.availability").
     QCoro::Task<void> checkAttendance(bool checkIn);
-    QCoro::Task<void> setRiderAvailability();
+    QCoro::Task<void> updateRiderAvailability();
 
     std::vector<RowAction> rowActions(const Json& record) const;
 
@@ -48,8 +49,10 @@ private:
     QCoro::Task<void> editResource(std::optional<Json> record);
     QCoro::Task<void> editStaff(std::optional<Json> record);
     QCoro::Task<void> createTicket();
+    // Opens a form through the opener; its save step makes the change.
+    QCoro::Task<void> openForm(RecordFormRequest request);
 
-    NativeWorkspace& m_workspace;
+    QPointer<NativeWorkspace> m_workspace;
     OpenForm m_open;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "model/native_page.h"
 
 #include <string>
 #include <vector>
@@ -34,8 +35,20 @@ struct RowAction {
     bool enabledWhileBusy = false;
 };
 
-// The row actions of one record of the workspace's current page, in their order: one declarative
-// table of conditions over the page, the user's permissions and the record.
+// What the row actions of a record depend on besides the record.
+struct RowActionScope {
+    const NativePage& page;
+    // The signed-in user's record (role, permissions, id).
+    const Json& user;
+    const Json& pageData;
+    // The workspace configuration document (delivery transitions).
+    const Json& configuration;
+};
+
+// The row actions of one record, in their order: one declarative table of conditions over the
+// page, the user's permissions and the record.
+std::vector<RowAction> rowActions(const RowActionScope& scope, const Json& record);
+// The same for a record of the workspace's current page (none without a page).
 std::vector<RowAction> rowActions(const NativeWorkspace& workspace, const Json& record);
 
 // The delivery statuses that may follow `status`: the configuration's "transitions.delivery"

@@ -38,6 +38,9 @@ std::optional<std::string> choiceError(const Json& field, const Json& value);
 // The value a text editor saves: the trimmed text, a number for "number" (0 when empty), UTC
 // ISO-8601 with milliseconds for a non-empty "datetime-local".
 Json savedText(const Json& field, std::string_view text);
+// A number as JSON: an integer when it is whole (as the server writes whole amounts), else
+// floating point.
+Json numberJson(double value);
 // The text a text editor starts with.
 std::string editorText(const Json& value);
 

@@ -40,8 +40,8 @@ using OpenForm = std::function<QCoro::Task<std::optional<Json>>(RecordFormReques
 // The state of one open record form, without widgets: the values record, the text typed into
 // each text editor, the validation messages, the saving state and the error of the last failed
 // save. Choice, checkbox and row editors write into the values at once; typed text is written
-// when the form is submitted. Emits finished once: with the values after a successful save, with
-// none after cancel or abandon.
+// when the form is submitted. Emits finished once: result() then holds the values after a
+// successful save, none after cancel or abandon.
 class RecordForm final : public QObject {
     Q_OBJECT
 public:
@@ -70,6 +70,7 @@ public:
     bool saving() const { return m_saving; }
     const std::optional<QString>& error() const { return m_error; }
     bool isFinished() const { return m_finished; }
+    const std::optional<Json>& result() const { return m_result; }
 
     // Validates, writes the saved values, runs the save step; finishes on success. Ignored while
     // saving or finished.
@@ -81,7 +82,7 @@ public:
 
 signals:
     void changed();
-    void finished(std::optional<brovana::Json> result);
+    void finished();
 
 private:
     bool validate();
@@ -93,6 +94,7 @@ private:
     std::map<std::string, QString> m_texts;
     std::map<std::string, QString> m_fieldErrors;
     std::optional<QString> m_error;
+    std::optional<Json> m_result;
     bool m_saving = false;
     bool m_finished = false;
 };
