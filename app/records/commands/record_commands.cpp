@@ -112,6 +112,14 @@ std::string today() {
 
 } // namespace
 
+bool addsRecords(const NativePage& page, bool hasOutlets) {
+    if (page.kind == "resource" || page.kind == "users")
+        return true;
+    if (page.kind == "support")
+        return hasOutlets || !page.command.empty();
+    return !page.command.empty();
+}
+
 RecordCommands::RecordCommands(NativeWorkspace& workspace, OpenForm open, QObject* parent)
     : QObject(parent)
     , m_workspace(&workspace)
