@@ -1,6 +1,7 @@
 #include "workspace_view/workspace_view.h"
 
 #include "core/records.h"
+#include "pages/settings_page.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
 #include "ui/accessibility.h"
@@ -38,9 +39,9 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard", "pos",       "settings",
-                                           "backup",    "assistant", "connections",
-                                           "report",    "discovery", "reports"};
+const std::set<std::string> detailKinds = {"dashboard", "pos",       "backup",
+                                           "assistant", "connections", "report",
+                                           "discovery", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -452,6 +453,8 @@ QWidget* WorkspaceView::pageContent() {
         card->body()->addWidget(out, 0, Qt::AlignLeft);
         return card;
     }
+    if (page.kind == "settings")
+        return new SettingsPage(m_workspace);
     if (page.id == "platform/health" || detailKinds.contains(page.kind)) {
         auto* card = new ui::Card;
         card->setObjectName(QStringLiteral("page-details"));
