@@ -1,6 +1,8 @@
 #include "records/records_toolbar.h"
 
 #include "ui/controls.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 
 #include <QComboBox>
 #include <QGridLayout>
