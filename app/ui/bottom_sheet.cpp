@@ -1,5 +1,7 @@
 #include "ui/bottom_sheet.h"
 
+#include "ui/controls.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -10,7 +12,7 @@
 namespace brovana::ui {
 
 BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
-    : QWidget(over->window())
+    : QWidget(overlayHost(over))
     , m_maxWidth(maxWidth)
     , m_heightFraction(heightFraction)
     , m_panel(new QFrame(this))

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,7 +86,25 @@ NativeFields::NativeFields(RecordForm& form, OpenForm open, QWidget* parent)
     for (const Json& descriptor : form.fields())
         m_layout->addWidget(buildEditor(descriptor));
     connect(&form, &RecordForm::changed, this, &NativeFields::render);
+    connect(&form, &RecordForm::validationFailed, this, &NativeFields::focusFirstInvalid);
     render();
+}
+
+void NativeFields::focusFirstInvalid() {
+    for (const Json& descriptor : m_form->fields()) {
+        const std::string key = fieldKey(descriptor);
+        if (!m_form->fieldError(key))
+            continue;
+        if (auto* editor = findChild<QWidget*>(objectNameFor(key))) {
+            editor->setFocus(Qt::OtherFocusReason);
+            for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(ancestor)) {
+                    area->ensureWidgetVisible(editor);
+                    break;
+                }
+        }
+        return;
+    }
 }
 
 void NativeFields::render() {

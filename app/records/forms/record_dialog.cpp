@@ -126,8 +126,8 @@ QCoro::Task<std::optional<Json>> editNativeRecord(QWidget* context, RecordFormRe
         co_return std::nullopt;
     auto form = std::make_unique<RecordForm>(std::move(request));
     const bool wide = applicationWindow(context)->width() > RecordDialog::wideWidth;
-    QPointer<QWidget> shell =
-        wide ? showAsDialog(*form, context->window()) : showAsSheet(*form, context->window());
+    QWidget* host = ui::overlayHost(context);
+    QPointer<QWidget> shell = wide ? showAsDialog(*form, host) : showAsSheet(*form, host);
     if (!form->isFinished())
         co_await qCoro(form.get(), &RecordForm::finished);
     if (shell)

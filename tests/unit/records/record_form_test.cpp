@@ -208,6 +208,7 @@ TEST(RecordForm, TypedTextIsWrittenOnSubmitAndKeptAfterAFailedSave) {
     EXPECT_EQ(form.value()["amount"], 500) << "nothing is written while a field does not pass";
 
     form.setText("amount", QStringLiteral(" 300 "));
+    EXPECT_FALSE(form.fieldError("amount")) << "typing takes the message away";
     form.setText("reference", QStringLiteral("  R-1 "));
     test::run(form.submit());
     EXPECT_FALSE(form.saving());
