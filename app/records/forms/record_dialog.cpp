@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -74,6 +75,19 @@ public:
     void reject() override {
         if (m_form)
             m_form->cancel();
+    }
+
+protected:
+    // Grows with its content (messages under fields, the error line) up to its maximum height;
+    // the fields scroll beyond it.
+    bool event(QEvent* event) override {
+        const bool handled = QDialog::event(event);
+        if (event->type() == QEvent::LayoutRequest) {
+            const int wanted = std::min(sizeHint().height(), maximumHeight());
+            if (wanted > height())
+                resize(width(), wanted);
+        }
+        return handled;
     }
 
 private:
@@ -163,6 +177,8 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     m_fields->setContentsMargins(2, 0, 6, 0);
     if (!sheet)
         area->setFixedWidth(fieldsWidth);
+    // A form without fields only asks for confirmation.
+    area->setVisible(!form.fields().empty());
 
     m_error->setObjectName(QStringLiteral("record-form-error"));
     m_error->setWordWrap(true);
@@ -170,6 +186,9 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     m_progress->setObjectName(QStringLiteral("record-form-progress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
+    QSizePolicy keepPlace = m_progress->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keepPlace);
     for (QPushButton* button : {m_cancel, m_submit})
         button->setAutoDefault(false);
 
