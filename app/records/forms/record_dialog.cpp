@@ -51,6 +51,14 @@ public:
         const QSize content = widget() ? widget()->sizeHint() : QSize();
         return {content.width() + verticalScrollBar()->sizeHint().width(), content.height() + 2};
     }
+
+protected:
+    // The fields' wished size does not reach the layouts outside a scrolling area by itself.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 QFrame* divider(QWidget* parent) {
