@@ -303,3 +303,44 @@ TEST(SettingsDetails, KeysThatAreNotTextAreWrittenAsJson) {
 
 } // namespace
 } // namespace brovana
+
+namespace brovana {
+namespace {
+
+TEST_F(RecordCommandsTest, ResourceFormsStartWithTheirSwitches) {
+    openOn("menu", "restaurant_admin");
+    person.cancel = true;
+    test::run(commands->edit());
+    test::run(commands->edit(Json{{"id", "m1"}, {"name", "Dosa"}, {"available", false}}));
+    ASSERT_EQ(person.opened.size(), 2u);
+    EXPECT_EQ(person.opened[0].title, QStringLiteral("Add menu"));
+    EXPECT_EQ(person.opened[1].title, QStringLiteral("Edit menu"));
+    EXPECT_EQ(person.opened[0].fields, workspace->resourceFields());
+    for (const Json& descriptor : workspace->resourceFields()) {
+        if (label(descriptor["type"]) != "checkbox")
+            continue;
+        const std::string key = label(descriptor["key"]);
+        const bool on = key == "available" || key == "enabled" || key == "active";
+        EXPECT_EQ(person.opened[0].initial[key], on) << key;
+    }
+    EXPECT_EQ(person.opened[1].initial["available"], false) << "the record's own value wins";
+    EXPECT_EQ(person.opened[1].initial["name"], "Dosa");
+}
+
+TEST_F(RecordCommandsTest, TicketRepliesGoToSupportAndBecomeThePageData) {
+    openOn("orders");
+    person.fill = [](RecordForm& form) { form.setText("message", QStringLiteral("On it.")); };
+    test::run(commands->replyToTicket(Json{{"id", "t-7"}, {"status", "Open"}}, false));
+    person.fill = nullptr;
+    test::run(commands->replyToTicket(Json{{"id", "t-7"}}, true));
+    const auto sent = posts("/api/support");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].json(), Json::parse(R"({"message": "On it.", "action": "reply", "id": "t-7"})"));
+    EXPECT_EQ(sent[1].json(), Json::parse(R"({"action": "resolve", "id": "t-7"})"));
+    EXPECT_EQ(person.opened[1].title, QStringLiteral("Resolve ticket"));
+    EXPECT_EQ(workspace->pageResponse(), Json::parse(R"({"tickets": []})"));
+    EXPECT_FALSE(workspace->busy());
+}
+
+} // namespace
+} // namespace brovana
