@@ -147,9 +147,9 @@ QWidget* NativeFields::buildEditor(const Json& descriptor) {
         title->setBuddy(box);
         const auto choices = dropDownChoices(descriptor, form.sources());
         for (const Choice& choice : choices)
-            box->addItem(box->fontMetrics().elidedText(qtext(choice.name), Qt::ElideRight,
-                                                       choiceTextWidth),
-                         qtext(choice.id));
+            box->addItem(
+                box->fontMetrics().elidedText(qtext(choice.name), Qt::ElideRight, choiceTextWidth),
+                qtext(choice.id));
         box->setCurrentIndex(box->findData(qtext(label(atPath(form.value(), key)))));
         layout->addWidget(box);
         QLabel* message = messageLine(key, item);
@@ -190,10 +190,10 @@ QWidget* NativeFields::buildEditor(const Json& descriptor) {
             const Json chosen = atPath(m_form->value(), key);
             for (auto* chip : chips->findChildren<ui::Chip*>()) {
                 const std::string id = chip->property("choiceId").toString().toStdString();
-                const bool on = chosen.is_array() &&
-                                std::ranges::any_of(chosen, [&id](const Json& entry) {
-                                    return label(entry) == id;
-                                });
+                const bool on =
+                    chosen.is_array() && std::ranges::any_of(chosen, [&id](const Json& entry) {
+                        return label(entry) == id;
+                    });
                 chip->setChecked(on);
             }
         };
@@ -210,8 +210,8 @@ QWidget* NativeFields::buildEditor(const Json& descriptor) {
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(2);
         card->body()->addWidget(list);
-        auto* add = ui::button(QStringLiteral("Add row"), "text", objectNameFor(key, "add-row"),
-                               card);
+        auto* add =
+            ui::button(QStringLiteral("Add row"), "text", objectNameFor(key, "add-row"), card);
         add->setIcon(ui::icon("plus", ui::ColorScheme::brovana().primary));
         add->setAccessibleName(QStringLiteral("Add ") + name);
         card->body()->addWidget(add, 0, Qt::AlignLeft);

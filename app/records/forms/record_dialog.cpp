@@ -170,8 +170,8 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     , m_fields(new NativeFields(form, formOpener(this), this))
     , m_error(ui::label({}, "error", this))
     , m_progress(new QProgressBar(this))
-    , m_cancel(ui::button(QStringLiteral("Cancel"), "text", QStringLiteral("record-form-cancel"),
-                          this))
+    , m_cancel(
+          ui::button(QStringLiteral("Cancel"), "text", QStringLiteral("record-form-cancel"), this))
     , m_submit(ui::button(form.request().submitLabel, "filled",
                           QStringLiteral("record-form-submit"), this)) {
     setObjectName(QStringLiteral("record-form"));

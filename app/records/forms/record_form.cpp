@@ -190,8 +190,8 @@ bool RecordForm::validate() {
         if (editorKind(descriptor) == EditorKind::Text)
             message = textError(descriptor, text(key).toStdString());
         else if (editorKind(descriptor) == EditorKind::Choice)
-            message = choiceError(
-                descriptor, chosenId(descriptor, atPath(m_value, key), m_request.sources));
+            message = choiceError(descriptor,
+                                  chosenId(descriptor, atPath(m_value, key), m_request.sources));
         if (message && !m_fieldErrors.contains(key))
             m_fieldErrors[key] = qtext(*message);
     }
