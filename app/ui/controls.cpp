@@ -4,6 +4,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -75,6 +76,16 @@ QFrame* iconTile(std::string_view iconName, int iconSize) {
     layout->addWidget(iconLabel(iconName, iconSize, ColorScheme::brovana().onPrimaryContainer), 0,
                       Qt::AlignCenter);
     return tile;
+}
+
+QWidget* overlayHost(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (qobject_cast<QDialog*>(window))
+        return window;
+    QWidget* root = widget;
+    while (root->parentWidget() && root->parentWidget() != window)
+        root = root->parentWidget();
+    return root;
 }
 
 void restyle(QWidget* widget) {

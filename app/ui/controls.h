@@ -34,5 +34,9 @@ QLabel* iconLabel(std::string_view iconName, int size, const QColor& color,
 QFrame* iconTile(std::string_view iconName, int iconSize);
 // Repolishes a widget after one of its style properties changed.
 void restyle(QWidget* widget);
+// What sheets and dialogs opened from `widget` belong to: the dialog that holds it, else the view
+// that fills its window and carries the theme (the window's child that holds it; the window
+// itself when `widget` is the window).
+QWidget* overlayHost(QWidget* widget);
 
 } // namespace brovana::ui
