@@ -63,9 +63,10 @@ constexpr const char* databaseKeyMissing =
     "storage. The database was left as it is; restore the secure storage or ask for support.";
 } // namespace text
 
-// A command waiting for a synchronisation while the terminal is offline or backing off waits
-// at most this long for each of its requests to reach the server.
-constexpr std::chrono::seconds preCommandConnectTimeout{3};
+// While the terminal is known to be offline or the engine backs off, a read or command (and the
+// synchronisation it waits for) waits at most this long for each request to reach the server,
+// not for a full request timeout.
+constexpr std::chrono::seconds offlineConnectTimeout{3};
 
 bool isWorkspacePath(const std::string& path) {
     return path == restaurantPath || path.starts_with(std::string(restaurantPath) + "?");
@@ -266,8 +267,9 @@ QCoro::Task<Json> OfflineFirstApi::request(std::string path, RequestOptions opti
     }
     // What the local database says when it fails is for the log, not for the person.
     std::optional<std::string> localFailure;
+    std::string outletId = *options.outletId;
     try {
-        co_return co_await answerForOutlet(*options.outletId, std::move(options));
+        co_return co_await answerForOutlet(std::move(outletId), std::move(options));
     } catch (const DatabaseError& failure) {
         localFailure = failure.what();
     } catch (const worker::Abandoned& failure) {
@@ -287,11 +289,18 @@ QCoro::Task<Json> OfflineFirstApi::answerForOutlet(std::string outletId, Request
     co_return co_await command(std::move(outletId), body, options.idempotencyKey);
 }
 
-std::optional<std::chrono::milliseconds> OfflineFirstApi::syncConnectTimeout() const {
+std::optional<std::chrono::milliseconds> OfflineFirstApi::connectTimeoutNow() const {
     const bool offline = m_sync->current().online == std::optional<bool>(false);
     if (offline || m_sync->backingOff())
-        return std::chrono::milliseconds(preCommandConnectTimeout);
+        return std::chrono::milliseconds(offlineConnectTimeout);
     return std::nullopt;
+}
+
+RequestOptions OfflineFirstApi::outletRequestNow(std::string outletId, std::optional<Json> body,
+                                                 std::optional<std::string> key) const {
+    RequestOptions options = outletRequest(std::move(outletId), std::move(body), std::move(key));
+    options.connectTimeout = connectTimeoutNow();
+    return options;
 }
 
 QCoro::Task<bool> OfflineFirstApi::hasPending(const std::string& outletId) {
@@ -301,11 +310,11 @@ QCoro::Task<bool> OfflineFirstApi::hasPending(const std::string& outletId) {
 QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
-        co_await m_sync->syncNow(outletId, syncConnectTimeout());
+        co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
     ServerAnswer answer =
-        co_await fromServer(TovikApi::request(restaurantPath, outletRequest(outletId)));
+        co_await fromServer(TovikApi::request(restaurantPath, outletRequestNow(outletId)));
     if (!answer.failure) {
         co_await m_database->saveWorkspace(outletId, answer.value);
         co_await m_database->clearSyncedLocalRows(outletId);
@@ -323,7 +332,7 @@ QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
 
 QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {
     ServerAnswer answer =
-        co_await fromServer(TovikApi::request(restaurantPath, outletRequest(outletId, body)));
+        co_await fromServer(TovikApi::request(restaurantPath, outletRequestNow(outletId, body)));
     if (!answer.failure)
         co_return std::move(answer.value);
     fallBackOrThrow(*answer.failure);
@@ -343,17 +352,18 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
                                            std::optional<std::string> key) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
-        co_await m_sync->syncNow(outletId, syncConnectTimeout());
+        co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
     if (!co_await hasPending(outletId)) {
         // Local order numbers of orders sent meanwhile reach the server as its own ids, as they
         // would from the outbox.
+        const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
         Json sent = body;
-        if (sent.contains("data"))
-            sent["data"] = replaceIdentifiers(sent["data"], co_await sentOrderIdentifiers());
+        if (!sentOrders.empty() && sent.contains("data"))
+            sent["data"] = replaceIdentifiers(sent["data"], sentOrders);
         ServerAnswer answer = co_await fromServer(
-            TovikApi::request(restaurantPath, outletRequest(outletId, std::move(sent), key)));
+            TovikApi::request(restaurantPath, outletRequestNow(outletId, std::move(sent), key)));
         if (!answer.failure) {
             if (answer.value.value("db", Json()).is_object())
                 co_await m_database->saveWorkspace(outletId, answer.value);

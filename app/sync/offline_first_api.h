@@ -92,9 +92,11 @@ private:
     QCoro::Task<Json> command(std::string outletId, Json body, std::optional<std::string> key);
     QCoro::Task<Json> applyOffline(std::string outletId, Json body, std::optional<std::string> key);
     QCoro::Task<bool> hasPending(const std::string& outletId);
-    // The connect timeout of the synchronisation a read or command waits for: short while the
-    // terminal is known to be offline or the engine backs off.
-    std::optional<std::chrono::milliseconds> syncConnectTimeout() const;
+    // The connect timeout of a read or command and of the synchronisation it waits for: short
+    // while the terminal is known to be offline or the engine backs off, else none.
+    std::optional<std::chrono::milliseconds> connectTimeoutNow() const;
+    RequestOptions outletRequestNow(std::string outletId, std::optional<Json> body = std::nullopt,
+                                    std::optional<std::string> key = std::nullopt) const;
     // A terminal identifier for a terminal that has none yet.
     std::string newDeviceId();
     // Signs in on the server with a secret of kind "password" or "pin", else offline when the

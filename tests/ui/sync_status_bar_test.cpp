@@ -3,6 +3,7 @@
 #include "screenshots.h"
 #include "server_fixture.h"
 #include "sync/offline_first_api.h"
+#include "sync/sync_engine.h"
 #include "ui/theme.h"
 #include "workspace_view/rejected_changes_dialog.h"
 #include "workspace_view/sync_status_bar.h"
@@ -120,6 +121,50 @@ TEST_F(RejectedChange, ADismissThatFailsSaysWhy) {
     }));
     EXPECT_EQ(notice->text(), QStringLiteral("The local database is closed."));
     EXPECT_EQ(dialog.entries().size(), 1u);
+}
+
+// An entry the server keeps failing waits in the outbox; it is shown for review with its last
+// error, and it cannot be dismissed: it is still being sent.
+TEST(SyncStatusBarView, EntryTheServerKeepsFailingIsShownForReview) {
+    test::Terminal terminal;
+    terminal.server.setHandler([](const test::RecordedRequest&) {
+        return test::ScriptedResponse::json(200, test::anonymousSession());
+    });
+    auto api = terminal.openApi();
+    QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}}, "key-1",
+                                           std::string("OFF-0001-1"), "o1",
+                                           "2026-12-03T09:00:00.000Z"));
+    const std::int64_t seq = QCoro::waitFor(api->database().outbox(std::nullopt)).front().seq;
+    for (int attempt = 0; attempt < SyncEngine::stalledAfter; ++attempt)
+        QCoro::waitFor(api->database().markAttempt(seq, "Internal error."));
+    QCoro::waitFor(api->sync().refreshCounts());
+    api->sync().markOnline(true);
+
+    SyncStatusBar bar(*api, [] { return std::optional<std::string>("o1"); });
+    ui::applyTheme(&bar);
+    bar.resize(900, 40);
+    bar.show();
+    auto* review = bar.findChild<QPushButton*>(QStringLiteral("sync-review-rejected"));
+    ASSERT_NE(review, nullptr);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_EQ(review->text(), QStringLiteral("1 need review"));
+    EXPECT_EQ(bar.background(), QColor(0xFF, 0xF8, 0xE1));
+
+    review->click();
+    auto* dialog = bar.findChild<RejectedChangesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(eventually([&] { return dialog->stalled().size() == 1; }));
+    QCoreApplication::processEvents();
+    test::saveScreenshot(dialog, QStringLiteral("stalled-changes"));
+    auto* item = dialog->findChild<QWidget*>(QStringLiteral("stalled-entry-%1").arg(seq));
+    ASSERT_NE(item, nullptr);
+    QStringList texts;
+    for (const QLabel* label : item->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Internal error.")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(item->findChildren<QPushButton*>().isEmpty());
+    api->close();
 }
 
 } // namespace
