@@ -18,7 +18,8 @@ Json records(const Json& value);
 // The same, taking the list over instead of copying its records.
 Json records(Json&& value);
 // "" for null, compact JSON for objects and arrays, the plain text form otherwise
-// (integers without a point, floating-point numbers with at least one digit after it).
+// (integers without a point, floating-point numbers in decimal form with at least one digit
+// after the point and never an exponent).
 std::string label(const Json& value);
 // value when it is a number, else its text parsed as an integer or floating-point number, else 0.
 double number(const Json& value);

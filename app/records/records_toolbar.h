@@ -14,9 +14,10 @@ class QPushButton;
 namespace brovana {
 
 // The bar above the records: the search field ("records-search"), the status filter
-// ("records-status-filter", shown when there is a status to choose), "Export CSV"
-// ("records-export", shown when there are rows) and the count ("records-count"). On a narrow
-// window the search field and "Export CSV" take the first line.
+// ("records-status-filter", shown when there is a status to choose), "Add new" ("records-add",
+// shown when the page can add records), "Export CSV" ("records-export", shown when there are
+// rows) and the count ("records-count"). On a narrow window the search field and "Export CSV"
+// take the first line.
 class RecordsToolbar final : public QWidget {
     Q_OBJECT
 public:
@@ -27,10 +28,13 @@ public:
     // Shows the status choices (after "All statuses"), the chosen one and the row count.
     void setState(const std::vector<std::string>& statuses, const QString& chosen, int count);
     void setCompact(bool compact);
+    // Shows "Add new", enabled or not.
+    void setAdd(bool shown, bool enabled);
 
 signals:
     void searchChanged(const QString& text);
     void statusChanged(const QString& status);
+    void addRequested();
     void exportRequested();
 
 private:
@@ -40,6 +44,7 @@ private:
     bool m_compact = false;
     QLineEdit* m_search;
     QComboBox* m_status;
+    QPushButton* m_add;
     QPushButton* m_export;
     QLabel* m_count;
     QGridLayout* m_layout;

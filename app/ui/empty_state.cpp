@@ -16,12 +16,11 @@ EmptyState::EmptyState(const QString& heading, const QString& text, QWidget* par
     auto* body = label(text, "body-muted");
     title->setObjectName(QStringLiteral("empty-state-heading"));
     body->setWordWrap(true);
-    for (QLabel* l : {picture, title, body})
+    for (QLabel* l : {picture, title, body}) {
         l->setAlignment(Qt::AlignCenter);
-    this->body()->addWidget(picture, 0, Qt::AlignHCenter);
-    this->body()->addWidget(title, 0, Qt::AlignHCenter);
-    // The full width of the card, so that a wrapped text gets the height of its lines.
-    this->body()->addWidget(body);
+        // The wrapped text takes the card's width, so that its height follows its lines.
+        this->body()->addWidget(l, 0, l == body ? Qt::Alignment() : Qt::AlignHCenter);
+    }
 }
 
 } // namespace brovana::ui

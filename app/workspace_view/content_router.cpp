@@ -3,6 +3,7 @@
 #include "model/native_page.h"
 #include "pages/overview_page_view.h"
 #include "pages/report_page_view.h"
+#include "pages/settings_page.h"
 
 #include <map>
 #include <string_view>
@@ -23,6 +24,10 @@ const std::map<std::string_view, PageViewFactory>& routes() {
         {"reports",
          [](const NativePage& page, NativeWorkspace& workspace, bool wide) -> QWidget* {
              return new OverviewPageView(workspace, page, wide);
+         }},
+        {"settings",
+         [](const NativePage&, NativeWorkspace& workspace, bool) -> QWidget* {
+             return new SettingsPage(workspace);
          }},
     };
     return table;
