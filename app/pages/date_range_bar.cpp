@@ -58,21 +58,16 @@ QDate DatePickerDialog::selectedDate() const {
     return m_calendar->selectedDate();
 }
 
-DateRangeBar::DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* trailing,
-                           QWidget* parent)
+DateRangeBar::DateRangeBar(NativeWorkspace& workspace, QWidget* trailing, QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_from(ui::button({}, "outlined", QStringLiteral("report-date-from"), this))
     , m_until(ui::button({}, "outlined", QStringLiteral("report-date-until"), this))
     , m_clear(ui::button(QStringLiteral("Clear dates"), "text",
-                         QStringLiteral("report-clear-dates"), this)) {
+                         QStringLiteral("report-clear-dates"), this))
+    , m_trailing(trailing)
+    , m_layout(new QGridLayout(this)) {
     setObjectName(QStringLiteral("report-date-range"));
-    // On a narrow window both buttons fit on one line only without their icons.
-    if (!compact) {
-        const QIcon calendar = ui::icon("calendar", ui::ColorScheme::brovana().primary);
-        m_from->setIcon(calendar);
-        m_until->setIcon(calendar);
-    }
     m_from->setAccessibleName(QStringLiteral("From"));
     m_until->setAccessibleName(QStringLiteral("Until"));
     connect(m_from, &QPushButton::clicked, this, [this] { pick(true); });
@@ -80,23 +75,44 @@ DateRangeBar::DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* tr
     connect(m_clear, &QPushButton::clicked, this,
             [this] { m_workspace.setDateRange(QDate(), QDate()); });
 
-    auto* layout = new QGridLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setHorizontalSpacing(10);
-    layout->setVerticalSpacing(8);
-    layout->addWidget(m_from, 0, 0);
-    layout->addWidget(m_until, 0, 1);
-    if (compact) {
-        layout->addWidget(m_clear, 1, 0, Qt::AlignLeft);
-        if (trailing)
-            layout->addWidget(trailing, 1, 1, Qt::AlignRight);
-    } else {
-        layout->addWidget(m_clear, 0, 2);
-        layout->setColumnStretch(3, 1);
-        if (trailing)
-            layout->addWidget(trailing, 0, 4);
-    }
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setHorizontalSpacing(10);
+    m_layout->setVerticalSpacing(8);
+    arrange();
     render();
+}
+
+void DateRangeBar::setCompact(bool compact) {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    arrange();
+}
+
+void DateRangeBar::arrange() {
+    // On a narrow window both buttons fit on one line only without their icons.
+    const QIcon calendar =
+        m_compact ? QIcon() : ui::icon("calendar", ui::ColorScheme::brovana().primary);
+    m_from->setIcon(calendar);
+    m_until->setIcon(calendar);
+    for (QWidget* widget : {static_cast<QWidget*>(m_from), static_cast<QWidget*>(m_until),
+                            static_cast<QWidget*>(m_clear), m_trailing.data()})
+        if (widget)
+            m_layout->removeWidget(widget);
+    for (int column = 0; column < 5; ++column)
+        m_layout->setColumnStretch(column, 0);
+    m_layout->addWidget(m_from, 0, 0);
+    m_layout->addWidget(m_until, 0, 1);
+    if (m_compact) {
+        m_layout->addWidget(m_clear, 1, 0, Qt::AlignLeft);
+        if (m_trailing)
+            m_layout->addWidget(m_trailing, 1, 1, Qt::AlignRight);
+    } else {
+        m_layout->addWidget(m_clear, 0, 2);
+        m_layout->setColumnStretch(3, 1);
+        if (m_trailing)
+            m_layout->addWidget(m_trailing, 0, 4);
+    }
 }
 
 void DateRangeBar::render() {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -37,24 +38,29 @@ private:
 
 // The workspace's date range as two date buttons and "Clear dates": "report-date-from",
 // "report-date-until" and "report-clear-dates". A button opens a DatePickerDialog and sets its
-// bound to the picked day. On a narrow window "Clear dates" goes to a second line, with the
-// trailing widget (if any) at its end; on a wide one the trailing widget ends the line.
+// bound to the picked day. Compact (on a narrow window), "Clear dates" goes to a second line,
+// with the trailing widget (if any) at its end; otherwise the trailing widget ends the line.
 class DateRangeBar final : public QWidget {
     Q_OBJECT
 public:
-    DateRangeBar(NativeWorkspace& workspace, bool compact, QWidget* trailing = nullptr,
+    DateRangeBar(NativeWorkspace& workspace, QWidget* trailing = nullptr,
                  QWidget* parent = nullptr);
 
     // Shows the workspace's current bounds.
     void render();
+    void setCompact(bool compact);
 
 private:
     void pick(bool from);
+    void arrange();
 
     NativeWorkspace& m_workspace;
     QPushButton* m_from;
     QPushButton* m_until;
     QPushButton* m_clear;
+    QPointer<QWidget> m_trailing;
+    QGridLayout* m_layout;
+    bool m_compact = false;
 };
 
 } // namespace brovana

@@ -9,6 +9,7 @@
 #include "records/csv_export_action.h"
 #include "records/record_details.h"
 #include "records/records_toolbar.h"
+#include "records/records_view.h"
 #include "ui/card.h"
 #include "ui/controls.h"
 #include "ui/empty_state.h"
@@ -46,13 +47,12 @@ ui::Card* titledCard(const QString& title, const QString& objectName) {
 
 } // namespace
 
-OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage& page, bool wide,
+OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage& page,
                                    QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
-    , m_wide(wide)
     , m_page(new OverviewPage(workspace, page, this))
-    , m_dates(new DateRangeBar(workspace, !wide, nullptr, this))
+    , m_dates(new DateRangeBar(workspace, nullptr, this))
     , m_progress(new QProgressBar(this))
     , m_toolbar(new RecordsToolbar(this))
     , m_table(new ReportTable(
@@ -68,15 +68,14 @@ OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage&
     m_progress->setAccessibleName(QStringLiteral("Computing the overview"));
     m_empty->setObjectName(QStringLiteral("overview-empty"));
     m_toolbar->setPage(page.id);
-    m_toolbar->setCompact(!wide);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
     layout->addWidget(m_dates);
     layout->addWidget(m_progress);
-    layout->addWidget(buildMetrics(wide));
-    layout->addWidget(buildCharts(wide));
+    layout->addWidget(buildMetrics());
+    layout->addWidget(buildCharts());
     layout->addWidget(m_toolbar);
     layout->addWidget(m_table);
     layout->addWidget(m_empty);
@@ -97,59 +96,82 @@ OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage&
     connect(m_page, &OverviewPage::changed, this, &OverviewPageView::render);
     connect(&m_workspace, &NativeWorkspace::changed, m_page, &OverviewPage::refresh);
     connect(&m_workspace, &NativeWorkspace::changed, m_dates, &DateRangeBar::render);
+    arrange();
     m_page->refresh();
     render();
 }
 
-QWidget* OverviewPageView::buildMetrics(bool wide) {
+QWidget* OverviewPageView::buildMetrics() {
     auto* row = new QWidget(this);
-    auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(16);
+    m_metricGrid = new QGridLayout(row);
+    m_metricGrid->setContentsMargins(0, 0, 0, 0);
+    m_metricGrid->setSpacing(16);
     std::vector<MetricSpec> specs{recordsMetric};
     if (m_page->orderPage())
         specs.insert(specs.end(), std::begin(orderMetrics), std::end(orderMetrics));
-    const int columns = wide ? int(specs.size()) : 2;
-    if (!wide) {
-        grid->setColumnStretch(0, 1);
-        grid->setColumnStretch(1, 1);
-    }
-    for (std::size_t index = 0; index < specs.size(); ++index) {
-        auto* card = new ui::MetricCard(QString::fromLatin1(specs[index].label),
-                                        QStringLiteral("…"), specs[index].icon, row);
-        card->setObjectName(QString::fromLatin1(specs[index].name));
+    for (const MetricSpec& spec : specs) {
+        auto* card = new ui::MetricCard(QString::fromLatin1(spec.label), QStringLiteral("…"),
+                                        spec.icon, row);
+        card->setObjectName(QString::fromLatin1(spec.name));
         m_metrics.push_back(card);
-        grid->addWidget(card, int(index) / columns, int(index) % columns);
     }
-    if (wide)
-        grid->setColumnStretch(columns, 1);
     return row;
 }
 
-QWidget* OverviewPageView::buildCharts(bool wide) {
+QWidget* OverviewPageView::buildCharts() {
     auto* row = new QWidget(this);
-    auto* layout = wide ? static_cast<QBoxLayout*>(new QHBoxLayout(row))
-                        : static_cast<QBoxLayout*>(new QVBoxLayout(row));
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    m_charts = new QBoxLayout(QBoxLayout::LeftToRight, row);
+    m_charts->setContentsMargins(0, 0, 0, 0);
+    m_charts->setSpacing(16);
 
-    auto* breakdown = titledCard(QStringLiteral("Breakdown"), QStringLiteral("overview-breakdown"));
+    m_breakdown = titledCard(QStringLiteral("Breakdown"), QStringLiteral("overview-breakdown"));
     const bool orders = m_page->orderPage();
-    m_bars = new BreakdownBars(
-        [this, orders](double value) { return orders ? money(value) : QString::number(value); });
+    m_bars = new BreakdownBars([this, orders](double value) {
+        return orders ? money(value) : QString::number(value);
+    });
     m_noBreakdown = ui::label(QStringLiteral("No records in this range."), "body-muted");
-    breakdown->body()->addWidget(m_bars);
-    breakdown->body()->addWidget(m_noBreakdown);
-    breakdown->body()->addStretch();
-    layout->addWidget(breakdown, wide ? 2 : 0);
+    m_breakdown->body()->addWidget(m_bars);
+    m_breakdown->body()->addWidget(m_noBreakdown);
+    m_breakdown->body()->addStretch();
+    m_charts->addWidget(m_breakdown);
 
     if (orders) {
-        auto* sales = titledCard(QStringLiteral("Sales by day"), QStringLiteral("overview-sales"));
+        m_sales = titledCard(QStringLiteral("Sales by day"), QStringLiteral("overview-sales"));
         m_chart = new SalesChart([this](double value) { return money(value); });
-        sales->body()->addWidget(m_chart);
-        layout->addWidget(sales, wide ? 3 : 0);
+        m_sales->body()->addWidget(m_chart);
+        m_charts->addWidget(m_sales);
     }
     return row;
+}
+
+void OverviewPageView::arrange() {
+    const bool wide = window()->width() > RecordsView::wideWidth;
+    if (m_wide == wide)
+        return;
+    m_wide = wide;
+    m_toolbar->setCompact(!*m_wide);
+    m_dates->setCompact(!*m_wide);
+
+    // All cards on one line on a wide window, two to a line on a narrow one.
+    for (auto* card : m_metrics)
+        m_metricGrid->removeWidget(card);
+    for (int column = 0; column <= int(m_metrics.size()); ++column)
+        m_metricGrid->setColumnStretch(column, 0);
+    const int columns = *m_wide ? int(m_metrics.size()) : 2;
+    for (std::size_t index = 0; index < m_metrics.size(); ++index)
+        m_metricGrid->addWidget(m_metrics[index], int(index) / columns, int(index) % columns);
+    if (*m_wide) {
+        m_metricGrid->setColumnStretch(columns, 1);
+    } else {
+        m_metricGrid->setColumnStretch(0, 1);
+        m_metricGrid->setColumnStretch(1, 1);
+    }
+
+    // The breakdown beside the sales on a wide window, above them on a narrow one.
+    m_charts->setDirection(*m_wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    m_charts->setStretchFactor(m_breakdown, *m_wide ? 2 : 0);
+    if (m_sales)
+        m_charts->setStretchFactor(m_sales, *m_wide ? 3 : 0);
 }
 
 QString OverviewPageView::money(double amount) const {
@@ -158,10 +180,11 @@ QString OverviewPageView::money(double amount) const {
 
 void OverviewPageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    arrange();
     // Two narrow cards share a line and keep within it when a scroll bar takes some of it.
     const int width = ui::MetricCard::widthFor(window()->width());
     for (auto* card : m_metrics) {
-        card->setMinimumWidth(m_wide ? width : 0);
+        card->setMinimumWidth(m_wide.value_or(true) ? width : 0);
         card->setMaximumWidth(width);
     }
 }

@@ -6,6 +6,7 @@
 #include "pages/report_table.h"
 #include "records/csv_export_action.h"
 #include "records/record_details.h"
+#include "records/records_view.h"
 #include "ui/card.h"
 #include "ui/controls.h"
 #include "ui/empty_state.h"
@@ -38,14 +39,14 @@ QWidget* waitingCard() {
 
 } // namespace
 
-ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& page, bool wide,
+ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& page,
                                QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_pageId(page.id)
     , m_page(new ReportPage(workspace, page.collection, this))
     , m_export(ui::button({}, "filled", QStringLiteral("report-export")))
-    , m_dates(new DateRangeBar(workspace, !wide, m_export, this))
+    , m_dates(new DateRangeBar(workspace, m_export, this))
     , m_progress(new QProgressBar(this))
     , m_waiting(waitingCard())
     , m_table(new ReportTable(QStringLiteral("report-table"),
@@ -91,6 +92,11 @@ ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& pag
     connect(&m_workspace, &NativeWorkspace::changed, m_dates, &DateRangeBar::render);
     m_page->refresh();
     render();
+}
+
+void ReportPageView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    m_dates->setCompact(window()->width() <= RecordsView::wideWidth);
 }
 
 void ReportPageView::render() {

@@ -21,14 +21,17 @@ class Card;
 // The view of a page of kind "report": the note, the date range, "Export N rows", a progress
 // bar while the report is computed, and the rows in a scrolling table or "No report records".
 // Object names: "report-page", "report-note", "report-export", "report-progress",
-// "report-table", "report-empty", "report-waiting", "report-error".
+// "report-table", "report-empty", "report-waiting", "report-error". Follows its window's width:
+// on a narrow window the date range takes two lines.
 class ReportPageView final : public QWidget {
     Q_OBJECT
 public:
-    ReportPageView(NativeWorkspace& workspace, const NativePage& page, bool wide,
-                   QWidget* parent = nullptr);
+    ReportPageView(NativeWorkspace& workspace, const NativePage& page, QWidget* parent = nullptr);
 
     ReportPage& controller() const { return *m_page; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();

@@ -12,21 +12,21 @@ namespace brovana {
 
 namespace {
 
-using PageViewFactory = QWidget* (*)(const NativePage&, NativeWorkspace&, bool wide);
+using PageViewFactory = QWidget* (*)(const NativePage&, NativeWorkspace&);
 
 // One entry per page kind with a view of its own.
 const std::map<std::string_view, PageViewFactory>& routes() {
     static const std::map<std::string_view, PageViewFactory> table = {
         {"report",
-         [](const NativePage& page, NativeWorkspace& workspace, bool wide) -> QWidget* {
-             return new ReportPageView(workspace, page, wide);
+         [](const NativePage& page, NativeWorkspace& workspace) -> QWidget* {
+             return new ReportPageView(workspace, page);
          }},
         {"reports",
-         [](const NativePage& page, NativeWorkspace& workspace, bool wide) -> QWidget* {
-             return new OverviewPageView(workspace, page, wide);
+         [](const NativePage& page, NativeWorkspace& workspace) -> QWidget* {
+             return new OverviewPageView(workspace, page);
          }},
         {"settings",
-         [](const NativePage&, NativeWorkspace& workspace, bool) -> QWidget* {
+         [](const NativePage&, NativeWorkspace& workspace) -> QWidget* {
              return new SettingsPage(workspace);
          }},
     };
@@ -35,9 +35,9 @@ const std::map<std::string_view, PageViewFactory>& routes() {
 
 } // namespace
 
-QWidget* routedPageView(const NativePage& page, NativeWorkspace& workspace, bool wide) {
+QWidget* routedPageView(const NativePage& page, NativeWorkspace& workspace) {
     const auto route = routes().find(page.kind);
-    return route == routes().end() ? nullptr : route->second(page, workspace, wide);
+    return route == routes().end() ? nullptr : route->second(page, workspace);
 }
 
 } // namespace brovana

@@ -452,7 +452,7 @@ QWidget* WorkspaceView::pageContent() {
         card->body()->addWidget(out, 0, Qt::AlignLeft);
         return card;
     }
-    if (QWidget* routed = routedPageView(page, m_workspace, width() > 840))
+    if (QWidget* routed = routedPageView(page, m_workspace))
         return routed;
     if (page.id == "platform/health" || detailKinds.contains(page.kind)) {
         auto* card = new ui::Card;

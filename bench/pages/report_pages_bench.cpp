@@ -174,7 +174,7 @@ void reportPage(benchmark::State& state, std::string id) {
     page.collection = id;
     page.kind = "report";
     measure<ReportPageView>(state,
-                            [&] { return new ReportPageView(screen().workspace, page, true); });
+                            [&] { return new ReportPageView(screen().workspace, page); });
     state.counters["rows"] = double(restaurantReport(screen().workspace.pageData(), id).size());
 }
 
@@ -184,7 +184,7 @@ void overviewPage(benchmark::State& state) {
     page.collection = "orders";
     page.kind = "reports";
     measure<OverviewPageView>(state,
-                              [&] { return new OverviewPageView(screen().workspace, page, true); });
+                              [&] { return new OverviewPageView(screen().workspace, page); });
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "pages/sales_chart.h"
 #include "ui/metric_card.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -85,7 +86,7 @@ protected:
     }
 
     OverviewPageView* open(QSize size) {
-        auto* view = new OverviewPageView(fixture.workspace, page, size.width() > 840);
+        auto* view = new OverviewPageView(fixture.workspace, page);
         fixture.show(view, size);
         settle(view);
         return view;
@@ -157,7 +158,7 @@ TEST_F(OverviewPageTest, FiguresChartAndTableFollowTheRecordTablesFilters) {
     EXPECT_TRUE(texts.contains(QStringLiteral("Change the date range or record new activity.")));
 }
 
-TEST_F(OverviewPageTest, NarrowWindowPutsTwoMetricCardsSideBySide) {
+TEST_F(OverviewPageTest, MetricCardsFollowTheWindowWidth) {
     OverviewPageView* view = open({400, 1400});
     const auto cards = view->findChildren<ui::MetricCard*>();
     ASSERT_EQ(cards.size(), 4);
@@ -166,6 +167,26 @@ TEST_F(OverviewPageTest, NarrowWindowPutsTwoMetricCardsSideBySide) {
     EXPECT_EQ(cards[0]->y(), cards[1]->y());
     EXPECT_LT(cards[1]->y(), cards[2]->y());
     fixture.screenshot(QStringLiteral("overview-orders-narrow"));
+    const auto resize = [this](QSize size) {
+        fixture.window.resize(size);
+        for (int round = 0; round < 3; ++round)
+            QApplication::processEvents();
+    };
+    // Widened, all four share one line and the breakdown stands beside the sales.
+    resize({1280, 900});
+    for (auto* card : cards) {
+        EXPECT_EQ(card->width(), 210);
+        EXPECT_EQ(card->y(), cards[0]->y());
+    }
+    auto* breakdown = view->findChild<QWidget*>(QStringLiteral("overview-breakdown"));
+    auto* sales = view->findChild<QWidget*>(QStringLiteral("overview-sales"));
+    EXPECT_EQ(breakdown->y(), sales->y());
+    EXPECT_LT(breakdown->x(), sales->x());
+    // And narrowed again, they go back to two to a line.
+    resize({400, 1400});
+    EXPECT_EQ(cards[0]->y(), cards[1]->y());
+    EXPECT_LT(cards[1]->y(), cards[2]->y());
+    EXPECT_LT(breakdown->y(), sales->y());
     const std::pair<int, int> widths[] = {{400, 178}, {840, 210}, {464, 210}, {320, 138}, {30, 0}};
     for (const auto& [window, card] : widths)
         EXPECT_EQ(ui::MetricCard::widthFor(window), card) << window;

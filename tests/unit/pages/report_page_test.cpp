@@ -48,7 +48,7 @@ protected:
     ReportPageTest() { fixture.setPageData(test::marchOutlet()); }
 
     ReportPageView* open(const std::string& id, QSize size = {1180, 860}) {
-        auto* view = new ReportPageView(fixture.workspace, reportPage(id), size.width() > 840);
+        auto* view = new ReportPageView(fixture.workspace, reportPage(id));
         fixture.show(view, size);
         EXPECT_TRUE(waitFor([view] { return !view->controller().computing(); }));
         return view;

@@ -1,0 +1,174 @@
+#include "core/json.h"
+#include "core/records.h"
+#include "sandbox_process.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace brovana::test {
+namespace {
+
+struct ProgramRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
+}
+
+// brovanactl against the sandbox, with the data folder of one terminal, as support and scripts run
+// it.
+class ExportCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_sandbox.start(true));
+        const ProgramRun signIn =
+            run({"signin", "--email", "owner@sandbox.test", "--password-stdin"}, "owner-pass-1\n");
+        ASSERT_EQ(signIn.status, 0) << signIn.err;
+    }
+
+    ProgramRun run(const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess program;
+        program.start(QStringLiteral(BROVANACTL_EXECUTABLE),
+                      QStringList{QStringLiteral("--data-dir"), m_terminal.path(),
+                                  QStringLiteral("--server"), m_sandbox.origin()} +
+                          arguments);
+        EXPECT_TRUE(program.waitForStarted(10000));
+        program.write(input);
+        program.closeWriteChannel();
+        EXPECT_TRUE(program.waitForFinished(60000));
+        return {program.exitCode(), program.readAllStandardOutput().toStdString(),
+                program.readAllStandardError().toStdString()};
+    }
+
+    Json runJson(const QStringList& arguments) {
+        const ProgramRun result = run(arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return Json::parse(result.out, nullptr, false);
+    }
+
+    QString documents() const { return QDir(m_terminal.path()).filePath(QStringLiteral("documents")); }
+
+    QTemporaryDir m_sandboxData;
+    QTemporaryDir m_terminal;
+    SandboxProcess m_sandbox{m_sandboxData.path()};
+};
+
+// The values of one column of a CSV text whose cells hold no line breaks.
+std::multiset<std::string> column(const QByteArray& csv, int index) {
+    std::multiset<std::string> values;
+    const QList<QByteArray> lines = csv.split('\n');
+    for (qsizetype line = 1; line < lines.size(); ++line) {
+        const QList<QByteArray> cells = lines[line].trimmed().split(',');
+        if (index < cells.size())
+            values.insert(cells[index].mid(1, cells[index].size() - 2).toStdString());
+    }
+    return values;
+}
+
+TEST_F(ExportCommand, WritesThePagesRowsToTheDocumentsFolderAndSaysWhere) {
+    const Json workspace = runJson({"workspace", "--outlet", "out-main"});
+    std::multiset<std::string> listed;
+    for (const Json& order : records(atPath(workspace, "db.orders")))
+        if (order.value("status", "") != "Cancelled" && order.value("status", "") != "Voided")
+            listed.insert(label(order.value("id", Json())));
+    ASSERT_FALSE(listed.empty());
+
+    const Json printed = runJson({"export", "--outlet", "out-main", "--page", "orders"});
+    ASSERT_TRUE(printed["path"].is_string()) << printed.dump();
+    const QString path = QString::fromStdString(printed["path"].get<std::string>());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QFileInfo(documents()).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(path).fileName().startsWith(QStringLiteral("Brovana-orders-")));
+    EXPECT_EQ(printed["rows"], listed.size());
+
+    const QByteArray csv = readFile(path);
+    EXPECT_EQ(csv.count("\r\n"), qsizetype(listed.size()));
+    EXPECT_FALSE(csv.endsWith('\n'));
+    const QList<QByteArray> header = csv.left(csv.indexOf("\r\n")).split(',');
+    const qsizetype idColumn = header.indexOf("\"id\"");
+    ASSERT_GE(idColumn, 0) << csv.left(200).toStdString();
+    EXPECT_EQ(column(csv, int(idColumn)), listed);
+}
+
+TEST_F(ExportCommand, AReportPageExportsWhatTheReportCommandComputes) {
+    const Json workspace = runJson({"workspace", "--outlet", "out-main"});
+    const QString db = QDir(m_terminal.path()).filePath(QStringLiteral("workspace.json"));
+    QFile file(db);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromStdString(workspace.dump()));
+    file.close();
+    const QString reported = QDir(m_terminal.path()).filePath(QStringLiteral("report.csv"));
+    const Json report = runJson({"report", "--db", db, "--id", "sales-by-day", "--csv", reported});
+    ASSERT_FALSE(report["rows"].empty());
+
+    const QString exported = QDir(m_terminal.path()).filePath(QStringLiteral("export.csv"));
+    const Json printed = runJson({"export", "--outlet", "out-main", "--page",
+                                  "reports/sales-by-day", "--out", exported});
+    EXPECT_EQ(printed["path"], exported.toStdString());
+    EXPECT_EQ(printed["rows"], report["rows"].size());
+    EXPECT_EQ(readFile(exported), readFile(reported));
+}
+
+TEST_F(ExportCommand, SearchAndStatusNarrowTheRowsAndNothingMatchingWritesNoFile) {
+    const Json all = runJson({"export", "--outlet", "out-main", "--page", "orders", "--out",
+                              QDir(m_terminal.path()).filePath(QStringLiteral("all.csv"))});
+    const QByteArray csv = readFile(QString::fromStdString(all["path"].get<std::string>()));
+    const QList<QByteArray> header = csv.left(csv.indexOf("\r\n")).split(',');
+    const auto statuses = column(csv, int(header.indexOf("\"status\"")));
+    ASSERT_FALSE(statuses.empty());
+    const std::string status = *statuses.begin();
+
+    const Json narrowed = runJson({"export", "--outlet", "out-main", "--page", "orders", "--status",
+                                   QString::fromStdString(status), "--out",
+                                   QDir(m_terminal.path()).filePath(QStringLiteral("one.csv"))});
+    EXPECT_EQ(narrowed["rows"], statuses.count(status));
+
+    const QString none = QDir(m_terminal.path()).filePath(QStringLiteral("none.csv"));
+    const Json nothing = runJson({"export", "--outlet", "out-main", "--page", "orders", "--search",
+                                  "no order holds this text", "--out", none});
+    EXPECT_EQ(nothing["rows"], 0);
+    EXPECT_TRUE(nothing["path"].is_null());
+    EXPECT_FALSE(QFileInfo::exists(none));
+}
+
+TEST_F(ExportCommand, RefusalsAreErrorsAndWriteNothing) {
+    // A file where the folder of --out should be.
+    const QString blocker = QDir(m_terminal.path()).filePath(QStringLiteral("blocker"));
+    QFile block(blocker);
+    ASSERT_TRUE(block.open(QIODevice::WriteOnly));
+    block.close();
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"export", "--outlet", "out-main", "--page", "no-such-page"}, 2, "not a page"},
+        {{"export", "--outlet", "out-main", "--page", "platform/health"}, 2, "not an outlet page"},
+        {{"export", "--page", "orders"}, 2, "--outlet"},
+        {{"export", "--outlet", "out-main", "--page", "orders", "--out",
+          QDir(blocker).filePath(QStringLiteral("x.csv"))},
+         3,
+         "Could not save"},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.arguments.join(' ').toStdString());
+        const ProgramRun result = run(each.arguments);
+        EXPECT_EQ(result.status, each.status);
+        EXPECT_NE((result.out + result.err).find(each.says), std::string::npos)
+            << result.out << result.err;
+    }
+    EXPECT_FALSE(QFileInfo::exists(documents()) && !QDir(documents()).isEmpty());
+}
+
+} // namespace
+} // namespace brovana::test
