@@ -67,6 +67,7 @@ public:
     CredentialCache& credentials() { return *m_credentials; }
     OfflineMutationQueue& mutationQueue() { return *m_mutations; }
     SecureRandom& random() { return m_random; }
+    const UserFolders& folders() const { return m_folders; }
 
 private:
     QCoro::Task<Json> readWorkspace(std::string outletId);
@@ -86,6 +87,7 @@ private:
     void markAfterFallback(const class ApiException& failure);
     bool allowsLocalCopy(const class ApiException& failure) const;
 
+    const UserFolders& m_folders;
     const Clock& m_clock;
     SecureRandom& m_random;
     std::unique_ptr<LocalDatabase> m_database;

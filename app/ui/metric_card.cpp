@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace brovana::ui {
 
@@ -28,6 +29,13 @@ void MetricCard::setValue(const QString& value) {
 
 QString MetricCard::value() const {
     return m_value->text();
+}
+
+int metricCardWidth(int windowWidth) {
+    constexpr int fullWidth = 210;
+    if (windowWidth > 840)
+        return fullWidth;
+    return std::clamp((windowWidth - 44) / 2, 0, fullWidth);
 }
 
 } // namespace brovana::ui

@@ -95,10 +95,10 @@ void SidePanel::render() {
             entry->setCheckable(true);
             const bool selected = current && current->id == page.id;
             entry->setChecked(selected);
-            entry->setIcon(ui::icon(groupIcon(page.group), selected ? scheme.onPrimaryContainer
+            entry->setIcon(ui::icon(ui::groupIcon(page.group), selected ? scheme.onPrimaryContainer
                                                                     : scheme.onSurfaceVariant));
             entry->setIconSize(QSize(20, 20));
-            entry->setText(buttonText(page.title));
+            entry->setText(ui::buttonText(page.title));
             entry->setEnabled(!m_workspace.busy());
             entry->setCursor(Qt::PointingHandCursor);
             connect(entry, &QToolButton::clicked, this, [this, page] {

@@ -95,6 +95,7 @@ private:
     QWidget* m_bottomNav;
     QVBoxLayout* m_mainColumn;
     QPointer<QWidget> m_content;
+    QPointer<QLabel> m_heading;
     RecordsView* m_records = nullptr;
     std::string m_contentKey;
 };
