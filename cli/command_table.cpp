@@ -7,6 +7,7 @@ std::span<const Command> commands() {
         reportCommand(),  signInCommand(), signOutCommand(), sessionCommand(),  workspaceCommand(),
         quoteCommand(),   sendCommand(),   syncCommand(),    outboxCommand(),   dismissCommand(),
         pendingCommand(), replayCommand(), ticketsCommand(), estimateCommand(),
+        backupCommand(),  restoreCommand(),
     };
     return table;
 }

@@ -265,6 +265,31 @@ Json seedPlatformState() {
                                     {"address", "3 Beach Road, Chennai"},
                                     {"open", false}}})},
         {"integrations", Json::array()},
+        // What the restaurant listing search finds: places that are not customers yet.
+        {"listings", Json::array({
+            {{"id", "map-1"}, {"name", "Udupi Grand"}, {"area", "Jayanagar"}, {"city", "Bengaluru"},
+             {"phone", "+91 80 4000 1101"}, {"rating", 4.4}, {"category", "South Indian"}},
+            {{"id", "map-2"}, {"name", "Koramangala Social Kitchen"}, {"area", "Koramangala"},
+             {"city", "Bengaluru"}, {"phone", "+91 80 4000 1102"}, {"rating", 4.1},
+             {"category", "Cafe"}},
+            {{"id", "map-3"}, {"name", "Indiranagar Tandoor House"}, {"area", "Indiranagar"},
+             {"city", "Bengaluru"}, {"phone", "+91 80 4000 1103"}, {"rating", 4.3},
+             {"category", "North Indian"}},
+            {{"id", "map-4"}, {"name", "Marina Fish Fry"}, {"area", "Besant Nagar"},
+             {"city", "Chennai"}, {"phone", "+91 44 4000 2201"}, {"rating", 4.0},
+             {"category", "Seafood"}},
+            {{"id", "map-5"}, {"name", "Mylapore Tiffin Centre"}, {"area", "Mylapore"},
+             {"city", "Chennai"}, {"phone", "+91 44 4000 2202"}, {"rating", 4.6},
+             {"category", "South Indian"}},
+            {{"id", "map-6"}, {"name", "Charminar Biryani Point"}, {"area", "Old City"},
+             {"city", "Hyderabad"}, {"phone", "+91 40 4000 3301"}, {"rating", 4.2},
+             {"category", "Biryani"}},
+            {{"id", "map-7"}, {"name", "Bandra Bao Bar"}, {"area", "Bandra West"},
+             {"city", "Mumbai"}, {"phone", "+91 22 4000 4401"}, {"rating", 4.5},
+             {"category", "Asian"}},
+            {{"id", "map-8"}, {"name", "Colaba Irani Cafe"}, {"area", "Colaba"}, {"city", "Mumbai"},
+             {"phone", "+91 22 4000 4402"}, {"rating", 4.3}, {"category", "Cafe"}},
+        })},
     };
 }
 

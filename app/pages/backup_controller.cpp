@@ -93,10 +93,12 @@ QCoro::Task<void> BackupController::restore() {
         co_return;
     QPointer<BackupController> self(this);
     QPointer<NativeWorkspace> workspace(&m_workspace);
-    const std::optional<Json> chosen = co_await m_openForm(
-        {.title = QStringLiteral("Select backup"),
-         .fields = Json::array({field("path", "Absolute path to JSON backup", "text", true)}),
-         .submitLabel = QStringLiteral("Review")});
+    // Forms are built apart from the co_await: GCC 12 mishandles aggregate temporaries inside one.
+    RecordFormRequest select{
+        .title = QStringLiteral("Select backup"),
+        .fields = Json::array({field("path", "Absolute path to JSON backup", "text", true)}),
+        .submitLabel = QStringLiteral("Review")};
+    const std::optional<Json> chosen = co_await m_openForm(std::move(select));
     if (!chosen || !self || !workspace)
         co_return;
 
@@ -114,13 +116,14 @@ QCoro::Task<void> BackupController::restore() {
         co_return;
 
     auto beforeRestore = std::make_shared<QString>();
-    const std::optional<Json> confirmed = co_await m_openForm(
-        {.title = restoreTitle(*snapshot),
-         .fields = Json::array({field("confirm", "Type RESTORE to confirm", "text", true)}),
-         .submitLabel = QStringLiteral("Save current backup & restore"),
-         .onSave = [workspace, snapshot, beforeRestore](Json values) {
-             return restoreFromForm(workspace, snapshot, beforeRestore, std::move(values));
-         }});
+    RecordFormRequest confirm{
+        .title = restoreTitle(*snapshot),
+        .fields = Json::array({field("confirm", "Type RESTORE to confirm", "text", true)}),
+        .submitLabel = QStringLiteral("Save current backup & restore"),
+        .onSave = [workspace, snapshot, beforeRestore](Json values) {
+            return restoreFromForm(workspace, snapshot, beforeRestore, std::move(values));
+        }};
+    const std::optional<Json> confirmed = co_await m_openForm(std::move(confirm));
     if (confirmed && self)
         emit restored(*beforeRestore);
 }

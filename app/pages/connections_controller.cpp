@@ -70,9 +70,11 @@ QCoro::Task<void> ConnectionsController::verify(std::string key) {
 }
 
 QCoro::Task<void> ConnectionsController::disconnect(std::string key) {
-    co_await m_openForm({.title = QStringLiteral("Disconnect connection?"),
-                         .submitLabel = QStringLiteral("Disconnect"),
-                         .onSave = saveStep(m_workspace, key + ".disconnect")});
+    // Forms are built apart from the co_await: GCC 12 mishandles aggregate temporaries inside one.
+    RecordFormRequest request{.title = QStringLiteral("Disconnect connection?"),
+                              .submitLabel = QStringLiteral("Disconnect"),
+                              .onSave = saveStep(m_workspace, key + ".disconnect")};
+    co_await m_openForm(std::move(request));
 }
 
 QCoro::Task<void> ConnectionsController::chooseAccount() {
@@ -80,7 +82,8 @@ QCoro::Task<void> ConnectionsController::chooseAccount() {
     QPointer<NativeWorkspace> workspace(&m_workspace);
     Json answer;
     try {
-        answer = co_await m_workspace.send(integrationsPath, Json{{"action", "gtm.accounts"}});
+        Json body = {{"action", "gtm.accounts"}};
+        answer = co_await m_workspace.send(integrationsPath, std::move(body));
     } catch (const ApiException& failure) {
         if (workspace)
             workspace->notify(QString::fromStdString(failure.message()));
@@ -92,10 +95,11 @@ QCoro::Task<void> ConnectionsController::chooseAccount() {
     for (const Json& account : records(atPath(answer, "accounts")))
         choices.push_back({{"id", label(atPath(account, "sid"))},
                            {"name", label(atPath(account, "name"))}});
-    co_await m_openForm(
-        {.title = QStringLiteral("Choose LinkedIn account"),
-         .fields = Json::array({field("accountSid", "LinkedIn account", "select", true, choices)}),
-         .onSave = saveStep(m_workspace, "gtm.select")});
+    RecordFormRequest request{
+        .title = QStringLiteral("Choose LinkedIn account"),
+        .fields = Json::array({field("accountSid", "LinkedIn account", "select", true, choices)}),
+        .onSave = saveStep(m_workspace, "gtm.select")};
+    co_await m_openForm(std::move(request));
 }
 
 } // namespace brovana

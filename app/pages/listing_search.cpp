@@ -14,8 +14,8 @@ QCoro::Task<QString> searchListings(QPointer<NativeWorkspace> workspace, QString
     if (!workspace || !workspace->page())
         co_return QString();
     const std::string pageId = workspace->page()->id;
-    const Json answer = co_await workspace->send(
-        "/api/platform/maps", Json{{"action", "search"}, {"query", query.toStdString()}});
+    Json body = {{"action", "search"}, {"query", query.toStdString()}};
+    const Json answer = co_await workspace->send("/api/platform/maps", std::move(body));
     Json listings = listingsOf(answer);
     const std::size_t count = listings.size();
     if (workspace && workspace->page() && workspace->page()->id == pageId)
