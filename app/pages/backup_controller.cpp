@@ -41,6 +41,16 @@ private:
     QPointer<NativeWorkspace> m_workspace;
 };
 
+// Changes sent through the workspace's change sender while it exists. A plain function: GCC 12
+// mishandles a coroutine's parameter captured by a lambda inside it.
+SendChange sendThrough(QPointer<NativeWorkspace> workspace) {
+    return [workspace](std::string path, Json body) -> QCoro::Task<Json> {
+        if (!workspace)
+            throw ApiException(workspaceClosed);
+        return workspace->send(std::move(path), std::move(body));
+    };
+}
+
 // The save step of the confirmation form; the path of the before-restore copy is left in
 // `beforeRestore`.
 QCoro::Task<void> restoreFromForm(QPointer<NativeWorkspace> workspace,
@@ -51,13 +61,8 @@ QCoro::Task<void> restoreFromForm(QPointer<NativeWorkspace> workspace,
     BusyWork busy(*workspace);
     const QString path = backupFilePath(documentsFolder(*workspace), BackupFile::BeforeRestore,
                                         workspace->services().clock);
-    SendChange send = [workspace](std::string target, Json body) -> QCoro::Task<Json> {
-        if (!workspace)
-            throw ApiException(workspaceClosed);
-        return workspace->send(std::move(target), std::move(body));
-    };
     const RestoreOutcome outcome =
-        co_await restoreCompanyBackup(workspace->services().api, std::move(send), path,
+        co_await restoreCompanyBackup(workspace->services().api, sendThrough(workspace), path,
                                       std::move(snapshot), label(atPath(values, "confirm")));
     *beforeRestore = outcome.beforeRestore.path;
 }

@@ -48,6 +48,20 @@ Json readSnapshot(const QString& path) {
     return document;
 }
 
+// Shared, so that a large snapshot is handed back from the worker without a copy. A plain
+// function: GCC 12 mishandles a coroutine's parameter captured by a lambda inside it.
+QFuture<std::shared_ptr<ReadOutcome>> readOnWorker(const QString& path) {
+    return QtConcurrent::run([path] {
+        auto result = std::make_shared<ReadOutcome>();
+        try {
+            result->snapshot = readSnapshot(path);
+        } catch (const std::exception& failure) {
+            result->error = failure.what();
+        }
+        return result;
+    });
+}
+
 std::size_t countObjects(const Json& list) {
     if (!list.is_array())
         return 0;
@@ -71,16 +85,7 @@ QCoro::Task<SavedBackup> saveCompanyBackup(TovikApi& api, QString path) {
 }
 
 QCoro::Task<Json> readBackupFile(QString path) {
-    // Shared, so that a large snapshot is handed back from the worker without a copy.
-    const std::shared_ptr<ReadOutcome> outcome = co_await QtConcurrent::run([path] {
-        auto result = std::make_shared<ReadOutcome>();
-        try {
-            result->snapshot = readSnapshot(path);
-        } catch (const std::exception& failure) {
-            result->error = failure.what();
-        }
-        return result;
-    });
+    const std::shared_ptr<ReadOutcome> outcome = co_await readOnWorker(path);
     if (outcome->error)
         throw ApiException(*outcome->error);
     co_return std::move(outcome->snapshot);
