@@ -50,7 +50,8 @@ QCoro::Task<void> saveConnection(QPointer<NativeWorkspace> workspace, std::strin
         throw ApiException("The connections page is closed.");
     const std::string pageId = workspace->page()->id;
     Json body = {{"action", std::move(action)}};
-    for (auto& [member, value] : record(values).items())
+    Json members = record(values);
+    for (auto& [member, value] : members.items())
         body[member] = std::move(value);
     const Json answer = co_await workspace->send(integrationsPath, std::move(body));
     if (workspace && workspace->page() && workspace->page()->id == pageId)

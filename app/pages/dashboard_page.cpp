@@ -48,12 +48,12 @@ DashboardPage::DashboardPage(NativeWorkspace& workspace, QWidget* parent)
         return std::string();
     });
     auto* metrics = new QWidget;
-    auto* metricsFlow = new ui::FlowLayout(metrics, 12);
+    m_metricsFlow = new ui::FlowLayout(metrics, 12);
     for (std::size_t i = 0; i < m_metrics.size(); ++i) {
         const DashboardMetric& metric = blank.metrics[i];
         m_metrics[i] = new ui::MetricCard(metric.label, {}, {}, metric.icon);
         m_metrics[i]->setObjectName(QString::fromLatin1(metricNames[i]));
-        metricsFlow->addWidget(m_metrics[i]);
+        m_metricsFlow->addWidget(m_metrics[i]);
     }
     column->addWidget(metrics);
 
@@ -132,9 +132,13 @@ void DashboardPage::showEvent(QShowEvent* event) {
 }
 
 void DashboardPage::fitCards() {
-    const int width = ui::metricCardWidth(window()->width());
+    const int windowWidth = window()->width();
+    const int width = ui::metricCardWidth(windowWidth);
     for (ui::MetricCard* card : m_metrics)
         card->setFixedWidth(width);
+    // On a narrow window two cards share what the margins and the scroll bar leave: 44 pixels
+    // less than the window, of which 6 remain between the cards.
+    m_metricsFlow->setSpacing(windowWidth > 840 ? 12 : 6);
 }
 
 } // namespace brovana

@@ -42,6 +42,7 @@ private:
     NativeWorkspace& m_workspace;
     QLabel* m_heading;
     std::array<ui::MetricCard*, 4> m_metrics;
+    ui::FlowLayout* m_metricsFlow;
     ui::FlowLayout* m_actions;
     std::vector<std::string> m_actionIds;
     RecordList* m_recentOrders;

@@ -239,7 +239,9 @@ void WorkspaceView::applyLayout(LayoutClass layoutClass) {
     m_bottomNav->setVisible(narrow);
     m_menu->setVisible(layoutClass == LayoutClass::Medium);
     m_topSignOut->setVisible(layoutClass == LayoutClass::Medium);
-    m_contentKey.clear();
+    // Views of their own follow the width themselves and keep what was typed into them.
+    if (!m_workspace.page() || !isRoutedPage(*m_workspace.page()))
+        m_contentKey.clear();
     render();
 }
 
