@@ -46,7 +46,7 @@ BackupPage::BackupPage(NativeWorkspace& workspace, QWidget* parent)
     , m_workspace(workspace)
     , m_controller(new BackupController(workspace, formOpener(this), this))
     , m_save(ui::button(QStringLiteral("Save backup"), "filled", QStringLiteral("backup-save")))
-    , m_restore(ui::button(QStringLiteral("Select & review backup"), "outlined",
+    , m_restore(ui::button(ui::buttonText("Select & review backup"), "outlined",
                            QStringLiteral("backup-restore"))) {
     setObjectName(QStringLiteral("backup-page"));
     const auto scheme = ui::ColorScheme::brovana();

@@ -64,7 +64,7 @@ QWidget* ConnectionsPage::buildCard(ConnectionCard& card, const QString& heading
     buttons->setSpacing(10);
     const QColor onPrimary = ui::ColorScheme::brovana().onPrimary;
     card.save =
-        ui::button(QStringLiteral("Verify & save"), "filled", prefix + QStringLiteral("-save"));
+        ui::button(ui::buttonText("Verify & save"), "filled", prefix + QStringLiteral("-save"));
     card.save->setIcon(ui::icon("check", onPrimary));
     buttons->addWidget(card.save);
     card.disconnect =

@@ -30,7 +30,7 @@ QDialog* showSavedFileDialog(QWidget* parent, const QString& title, const QStrin
     shown->setAccessibleName(QStringLiteral("File path"));
     shown->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     shown->setWordWrap(true);
-    shown->setMinimumWidth(360);
+    shown->setMinimumWidth(440);
     layout->addWidget(shown);
     auto* buttons = new QDialogButtonBox;
     auto* done = button(QStringLiteral("Done"), "text", objectName + QStringLiteral("-done"));

@@ -35,12 +35,17 @@ QString screenshotFolder() {
     return qEnvironmentVariable("BROVANA_TEST_OUTPUT");
 }
 
+// The window, and the dialog open over it if any, as <name>.png and <name>-dialog.png.
 void screenshot(QWidget* widget, const QString& name) {
     if (screenshotFolder().isEmpty())
         return;
     QDir().mkpath(screenshotFolder());
-    QCoreApplication::processEvents();
-    widget->window()->grab().save(QDir(screenshotFolder()).filePath(name + ".png"));
+    QTest::qWait(150);
+    QWidget* window = widget->window();
+    window->grab().save(QDir(screenshotFolder()).filePath(name + ".png"));
+    for (QDialog* dialog : window->findChildren<QDialog*>())
+        if (dialog->isVisible())
+            dialog->grab().save(QDir(screenshotFolder()).filePath(name + "-dialog.png"));
 }
 
 QByteArray readFile(const QString& path) {
@@ -183,6 +188,7 @@ TEST_F(PagesRoad, TheAdministratorSavesABackupAndRestoresItWithTheTypedConfirmat
     QDialog* select = form();
     ASSERT_NE(select, nullptr);
     type(select, "path", backup);
+    screenshot(view.get(), "road-restore-select");
     click(select, "record-form-submit");
 
     QDialog* confirm = nullptr;
@@ -259,6 +265,7 @@ TEST_F(PagesRoad, TheAdministratorConnectsAndDisconnectsTheAiProvider) {
     ASSERT_NE(disconnect, nullptr);
     EXPECT_EQ(disconnect->findChild<QPushButton*>("record-form-submit")->text(),
               QStringLiteral("Disconnect"));
+    screenshot(view.get(), "road-connections-disconnect");
     click(disconnect, "record-form-submit");
     ASSERT_TRUE(eventually([&] {
         status = find<QLabel>(QStringLiteral("connection-ai-status"));
