@@ -10,9 +10,11 @@
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace brovana {
 
@@ -48,12 +50,14 @@ DashboardPage::DashboardPage(NativeWorkspace& workspace, QWidget* parent)
         return std::string();
     });
     auto* metrics = new QWidget;
-    m_metricsFlow = new ui::FlowLayout(metrics, 12);
+    // The columns follow the width (fitCards); the cards never hold the page wider.
+    metrics->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_metricsGrid = new QGridLayout(metrics);
+    m_metricsGrid->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < m_metrics.size(); ++i) {
         const DashboardMetric& metric = blank.metrics[i];
-        m_metrics[i] = new ui::MetricCard(metric.label, {}, {}, metric.icon);
+        m_metrics[i] = new ui::MetricCard(metric.label, {}, {}, metric.icon, metrics);
         m_metrics[i]->setObjectName(QString::fromLatin1(metricNames[i]));
-        m_metricsFlow->addWidget(m_metrics[i]);
     }
     column->addWidget(metrics);
 
@@ -131,14 +135,26 @@ void DashboardPage::showEvent(QShowEvent* event) {
     fitCards();
 }
 
+// The cards wrap into as many columns as fit. On a narrow window two cards share what the
+// margins and the scroll bar leave of it: 44 pixels less than the window, 6 of them between the
+// cards.
 void DashboardPage::fitCards() {
     const int windowWidth = window()->width();
-    const int width = ui::metricCardWidth(windowWidth);
+    const int cardWidth = ui::metricCardWidth(windowWidth);
+    const int spacing = windowWidth > 840 ? 12 : 6;
+    const int fit = (width() + spacing) / std::max(1, cardWidth + spacing);
+    const int columns = std::clamp(fit, 1, int(m_metrics.size()));
     for (ui::MetricCard* card : m_metrics)
-        card->setFixedWidth(width);
-    // On a narrow window two cards share what the margins and the scroll bar leave: 44 pixels
-    // less than the window, of which 6 remain between the cards.
-    m_metricsFlow->setSpacing(windowWidth > 840 ? 12 : 6);
+        card->setFixedWidth(cardWidth);
+    if (columns == m_metricColumns && spacing == m_metricsGrid->spacing())
+        return;
+    m_metricColumns = columns;
+    m_metricsGrid->setSpacing(spacing);
+    for (int column = 0; column <= int(m_metrics.size()); ++column)
+        m_metricsGrid->setColumnStretch(column, 0);
+    for (std::size_t i = 0; i < m_metrics.size(); ++i)
+        m_metricsGrid->addWidget(m_metrics[i], int(i) / columns, int(i) % columns);
+    m_metricsGrid->setColumnStretch(columns, 1);
 }
 
 } // namespace brovana

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 
 namespace brovana {
@@ -18,8 +19,8 @@ class FlowLayout;
 class MetricCard;
 } // namespace ui
 
-// The dashboard of an outlet: its name, four metric cards that wrap two by two on a narrow
-// window, quick actions to the busiest pages and the latest orders. Follows the workspace.
+// The dashboard of an outlet: its name, four metric cards in as many columns as fit (two on a
+// narrow window), quick actions to the busiest pages and the latest orders. Follows the workspace.
 // Object names: "dashboard-heading", "metric-orders", "metric-sales", "metric-open-orders",
 // "metric-low-stock", "quick-action-<page id>", "dashboard-recent-orders" and
 // "dashboard-no-orders".
@@ -42,7 +43,8 @@ private:
     NativeWorkspace& m_workspace;
     QLabel* m_heading;
     std::array<ui::MetricCard*, 4> m_metrics;
-    ui::FlowLayout* m_metricsFlow;
+    QGridLayout* m_metricsGrid;
+    int m_metricColumns = 0;
     ui::FlowLayout* m_actions;
     std::vector<std::string> m_actionIds;
     RecordList* m_recentOrders;

@@ -50,6 +50,8 @@ PromptPanel::PromptPanel(const QString& title, const QString& hint, const QStrin
     m_answer->setWordWrap(true);
     m_answer->setTextFormat(Qt::PlainText);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_answer->setProperty("surface", QStringLiteral("panel"));
+    m_answer->setContentsMargins(12, 10, 12, 10);
     body()->addWidget(m_answer);
 
     connect(m_controller, &PromptController::changed, this, &PromptPanel::render);
@@ -69,14 +71,19 @@ void PromptPanel::submit() {
 }
 
 bool PromptPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_input && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        if (enter && key->modifiers().testFlag(Qt::ControlModifier)) {
-            if (m_submit->isEnabled())
-                submit();
-            return true;
+    if (watched == m_input) {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+            if (enter && key->modifiers().testFlag(Qt::ControlModifier)) {
+                if (m_submit->isEnabled())
+                    submit();
+                return true;
+            }
         }
+        // The theme's font and padding are known once the field is shown.
+        if (event->type() == QEvent::Show || event->type() == QEvent::FontChange)
+            QMetaObject::invokeMethod(this, &PromptPanel::fitInput, Qt::QueuedConnection);
     }
     return ui::Card::eventFilter(watched, event);
 }
@@ -88,11 +95,12 @@ void PromptPanel::fitInput() {
     for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
         lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
     lines = std::clamp(lines, fewestLines, mostLines);
-    const int lineHeight = m_input->fontMetrics().lineSpacing();
-    const QMargins margins = m_input->contentsMargins();
-    const int frame = 2 * m_input->frameWidth() + margins.top() + margins.bottom() +
-                      int(2 * document->documentMargin());
-    m_input->setFixedHeight(lines * lineHeight + frame + 8);
+    // Frame and padding around the text area: as drawn once shown, estimated before.
+    const int chrome = m_input->isVisible() ? m_input->height() - m_input->viewport()->height()
+                                            : 2 * m_input->frameWidth() + 16;
+    const int text = lines * m_input->fontMetrics().lineSpacing() +
+                     int(2 * document->documentMargin());
+    m_input->setFixedHeight(text + chrome);
 }
 
 } // namespace brovana

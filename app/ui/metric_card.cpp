@@ -18,6 +18,8 @@ MetricCard::MetricCard(const QString& caption, const QString& value, const QStri
     top->addWidget(label(caption, "body-muted"), 1);
     top->addWidget(iconTile(iconName, 18));
     body()->addLayout(top);
+    // A long amount wraps after its currency on a narrow card instead of being cut off.
+    m_value->setWordWrap(true);
     body()->addWidget(m_value);
     if (!note.isEmpty())
         body()->addWidget(label(note, "caption"));

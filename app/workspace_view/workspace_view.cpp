@@ -405,6 +405,8 @@ void WorkspaceView::renderBody() {
             m_records->render();
         if (m_heading)
             m_heading->setVisible(showHeading);
+        if (m_bodyColumn)
+            m_bodyColumn->setContentsMargins(bodyMargins());
         return;
     }
     m_contentKey = fullKey;
@@ -414,8 +416,8 @@ void WorkspaceView::renderBody() {
         old->deleteLater();
     auto* host = new QWidget;
     auto* column = new QVBoxLayout(host);
-    const int margin = m_layoutClass == LayoutClass::Narrow ? 14 : 24;
-    column->setContentsMargins(margin, 18, margin, 24);
+    m_bodyColumn = column;
+    column->setContentsMargins(bodyMargins());
     column->setSpacing(16);
     if (waiting) {
         column->addStretch();
@@ -434,9 +436,15 @@ void WorkspaceView::renderBody() {
         m_heading->setVisible(showHeading);
         column->addWidget(m_heading);
         column->addWidget(pageContent());
-        column->addStretch();
+        // The space below the page goes to the stretch, never into the page's own widgets.
+        column->addStretch(1);
     }
     m_scroll->setWidget(host);
+}
+
+QMargins WorkspaceView::bodyMargins() const {
+    const int side = m_layoutClass == LayoutClass::Narrow ? 14 : 24;
+    return {side, 18, side, 24};
 }
 
 QWidget* WorkspaceView::pageContent() {

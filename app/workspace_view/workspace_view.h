@@ -63,6 +63,7 @@ private:
     void renderStrips();
     void renderBody();
     QWidget* pageContent();
+    QMargins bodyMargins() const;
     void openDrawer();
     void closeDrawer();
     // Reads the pending changes of the current outlet and shows them in "Pending changes".
@@ -96,6 +97,7 @@ private:
     QVBoxLayout* m_mainColumn;
     QPointer<QWidget> m_content;
     QPointer<QLabel> m_heading;
+    QPointer<QVBoxLayout> m_bodyColumn;
     RecordsView* m_records = nullptr;
     std::string m_contentKey;
 };

@@ -221,6 +221,8 @@ TEST_F(PagesRoad, TheAdministratorSavesABackupAndRestoresItWithTheTypedConfirmat
     screenshot(view.get(), "road-backup-restored");
     click(view.get(), "backup-restored-dialog-done");
     EXPECT_FALSE(workspace->busy());
+    view->resize(400, 820);
+    screenshot(view.get(), "road-backup-400");
 }
 
 TEST_F(PagesRoad, TheAdministratorConnectsAndDisconnectsTheAiProvider) {
@@ -273,6 +275,8 @@ TEST_F(PagesRoad, TheAdministratorConnectsAndDisconnectsTheAiProvider) {
     }));
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("connection-ai-disconnect"))->isVisible());
     screenshot(view.get(), "road-connections-page");
+    view->resize(400, 820);
+    screenshot(view.get(), "road-connections-400");
 }
 
 TEST_F(PagesRoad, TheOwnerAsksTheAssistantAndReadsTheDashboard) {
@@ -297,6 +301,8 @@ TEST_F(PagesRoad, TheOwnerAsksTheAssistantAndReadsTheDashboard) {
     EXPECT_EQ(find<QPushButton>(QStringLiteral("prompt-submit"))->text(),
               QStringLiteral("Ask assistant"));
     screenshot(view.get(), "road-assistant");
+    view->resize(400, 820);
+    screenshot(view.get(), "road-assistant-400");
 }
 
 TEST_F(PagesRoad, ThePlatformTeamSearchesRestaurantListings) {

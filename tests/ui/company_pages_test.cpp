@@ -5,12 +5,17 @@
 #include "pages/listing_search.h"
 #include "pages/prompt_controller.h"
 #include "pages_fixture.h"
+#include "screenshots.h"
 #include "support/task_outcome.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace brovana {
 namespace {
@@ -280,6 +285,40 @@ TEST_F(PagesTest, DiscoverySearchBecomesThePageData) {
     ASSERT_EQ(searches.size(), 1u);
     EXPECT_EQ(searches[0].json(), Json({{"action", "search"}, {"query", "Bengaluru"}}));
     EXPECT_FALSE(searches[0].hasHeader("X-Outlet-Id"));
+}
+
+} // namespace
+} // namespace brovana
+
+namespace brovana {
+namespace {
+
+TEST_F(PagesTest, TheAssistantPageShowsTheAnswerUnderTheQuestion) {
+    open("assistant");
+    WorkspaceView& screen = showView({1280, 800});
+    auto* input = screen.findChild<QPlainTextEdit*>(QStringLiteral("prompt-input"));
+    auto* submit = screen.findChild<QPushButton*>(QStringLiteral("prompt-submit"));
+    auto* answer = screen.findChild<QLabel*>(QStringLiteral("prompt-answer"));
+    ASSERT_TRUE(input && submit && answer);
+    EXPECT_EQ(input->accessibleName(), QStringLiteral("Question"));
+    EXPECT_FALSE(answer->isVisible());
+    const int twoLines = input->height();
+    QTest::keyClicks(input, QStringLiteral("One"));
+    for (const char* line : {"Two", "Three", "Four", "Five", "Six"}) {
+        QTest::keyClick(input, Qt::Key_Return);
+        QTest::keyClicks(input, QString::fromLatin1(line));
+    }
+    EXPECT_GT(input->height(), twoLines);
+    const int fiveLines = input->height();
+    QTest::keyClick(input, Qt::Key_Return);
+    QTest::keyClicks(input, QStringLiteral("Seven"));
+    EXPECT_EQ(input->height(), fiveLines);
+    // Ctrl+Enter asks as the button does.
+    QTest::keyClick(input, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(test::eventually([&] { return answer->isVisible(); }));
+    EXPECT_EQ(answer->text(), QStringLiteral("Sales look steady; reorder Rice, Salt and Dal."));
+    EXPECT_EQ(submit->text(), QStringLiteral("Ask assistant"));
+    test::saveScreenshot(&screen, QStringLiteral("assistant-answer"));
 }
 
 } // namespace
