@@ -316,31 +316,29 @@ void registerPlatformRoutes(httplib::Server& server, SandboxState& state) {
             state.commit(platform);
             sendJson(response, 200, {{"result", result}, {"state", platformState(state, user)}});
         }));
-    server.Get(
-        "/api/platform/maps", locked(state, [&state](const auto& request, auto& response) {
-            const Json& user = requireSession(state, request).account->profile;
-            if (!isPlatformRole(user))
-                refuse(403, "This account cannot search restaurants.");
-            sendJson(response, 200,
-                     {{"restaurants", matching(state.platform().list("restaurants"),
-                                               request.get_param_value("query"))}});
-        }));
+    server.Get("/api/platform/maps", locked(state, [&state](const auto& request, auto& response) {
+                   const Json& user = requireSession(state, request).account->profile;
+                   if (!isPlatformRole(user))
+                       refuse(403, "This account cannot search restaurants.");
+                   sendJson(response, 200,
+                            {{"restaurants", matching(state.platform().list("restaurants"),
+                                                      request.get_param_value("query"))}});
+               }));
     // The restaurant listing search of the discovery page: the seeded listings whose name, area
     // or city holds the query, as leads. No outside service is asked.
-    server.Post(
-        "/api/platform/maps", locked(state, [&state](const auto& request, auto& response) {
-            const Json& user = requireSession(state, request).account->profile;
-            if (!isPlatformRole(user))
-                refuse(403, "This account cannot search restaurants.");
-            const Json body = jsonBody(request);
-            if (text(body, "action") != "search")
-                refuse(400, "Unknown search action.");
-            const std::string query = text(body, "query");
-            if (query.empty())
-                refuse(400, "Enter a city, restaurant or area.");
-            sendJson(response, 200,
-                     {{"leads", matching(state.platform().list("listings"), query)}});
-        }));
+    server.Post("/api/platform/maps", locked(state, [&state](const auto& request, auto& response) {
+                    const Json& user = requireSession(state, request).account->profile;
+                    if (!isPlatformRole(user))
+                        refuse(403, "This account cannot search restaurants.");
+                    const Json body = jsonBody(request);
+                    if (text(body, "action") != "search")
+                        refuse(400, "Unknown search action.");
+                    const std::string query = text(body, "query");
+                    if (query.empty())
+                        refuse(400, "Enter a city, restaurant or area.");
+                    sendJson(response, 200,
+                             {{"leads", matching(state.platform().list("listings"), query)}});
+                }));
 }
 
 } // namespace brovana::sandbox

@@ -14,8 +14,9 @@ Json assistantRequest(const Json& pageData, const std::string& question) {
         ++orders;
         sales += number(order.value("total", Json()));
     });
-    return {{"question", question},
-            {"summary", {{"orders", orders}, {"sales", sales}, {"lowStock", lowStockItems(pageData)}}}};
+    return {
+        {"question", question},
+        {"summary", {{"orders", orders}, {"sales", sales}, {"lowStock", lowStockItems(pageData)}}}};
 }
 
 QCoro::Task<QString> askAssistant(QPointer<NativeWorkspace> workspace, QString question) {

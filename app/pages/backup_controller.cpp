@@ -81,9 +81,8 @@ QCoro::Task<void> BackupController::saveBackup() {
     QPointer<NativeWorkspace> workspace(&m_workspace);
     BusyWork busy(m_workspace);
     try {
-        const QString path =
-            backupFilePath(documentsFolder(m_workspace), BackupFile::Saved,
-                           m_workspace.services().clock);
+        const QString path = backupFilePath(documentsFolder(m_workspace), BackupFile::Saved,
+                                            m_workspace.services().clock);
         const SavedBackup saved = co_await saveCompanyBackup(m_workspace.services().api, path);
         if (self)
             emit backupSaved(saved.path);

@@ -11,10 +11,8 @@ namespace {
 constexpr const char* integrationsPath = "/api/integrations";
 
 SaveStep saveStep(NativeWorkspace& workspace, std::string action) {
-    return [workspace = QPointer<NativeWorkspace>(&workspace),
-            action = std::move(action)](Json values) {
-        return saveConnection(workspace, action, std::move(values));
-    };
+    return [workspace = QPointer<NativeWorkspace>(&workspace), action = std::move(action)](
+               Json values) { return saveConnection(workspace, action, std::move(values)); };
 }
 
 } // namespace
@@ -37,10 +35,10 @@ RecordFormRequest connectionForm(std::string_view key, const Json& connection) {
         if (member != "key")
             initial[member] = value;
     return {.title = QStringLiteral("Configure personal AI"),
-            .fields = Json::array({field("provider", "Provider", "select", true,
-                                         Json::array({"gemini", "groq"})),
-                                   field("model", "Model name", "text", true),
-                                   field("key", "API key", "password", keyRequired)}),
+            .fields = Json::array(
+                {field("provider", "Provider", "select", true, Json::array({"gemini", "groq"})),
+                 field("model", "Model name", "text", true),
+                 field("key", "API key", "password", keyRequired)}),
             .initial = std::move(initial)};
 }
 
@@ -94,8 +92,8 @@ QCoro::Task<void> ConnectionsController::chooseAccount() {
         co_return;
     Json choices = Json::array();
     for (const Json& account : records(atPath(answer, "accounts")))
-        choices.push_back({{"id", label(atPath(account, "sid"))},
-                           {"name", label(atPath(account, "name"))}});
+        choices.push_back(
+            {{"id", label(atPath(account, "sid"))}, {"name", label(atPath(account, "name"))}});
     RecordFormRequest request{
         .title = QStringLiteral("Choose LinkedIn account"),
         .fields = Json::array({field("accountSid", "LinkedIn account", "select", true, choices)}),

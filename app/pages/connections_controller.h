@@ -35,8 +35,7 @@ QCoro::Task<void> saveConnection(QPointer<NativeWorkspace> workspace, std::strin
 class ConnectionsController final : public QObject {
     Q_OBJECT
 public:
-    ConnectionsController(NativeWorkspace& workspace, OpenForm openForm,
-                          QObject* parent = nullptr);
+    ConnectionsController(NativeWorkspace& workspace, OpenForm openForm, QObject* parent = nullptr);
 
     // "Verify & save" of the card `key`.
     QCoro::Task<void> verify(std::string key);

@@ -67,8 +67,8 @@ QWidget* ConnectionsPage::buildCard(ConnectionCard& card, const QString& heading
         ui::button(ui::buttonText("Verify & save"), "filled", prefix + QStringLiteral("-save"));
     card.save->setIcon(ui::icon("check", onPrimary));
     buttons->addWidget(card.save);
-    card.disconnect =
-        ui::button(QStringLiteral("Disconnect"), "outlined", prefix + QStringLiteral("-disconnect"));
+    card.disconnect = ui::button(QStringLiteral("Disconnect"), "outlined",
+                                 prefix + QStringLiteral("-disconnect"));
     buttons->addWidget(card.disconnect);
     const std::string key = card.key;
     connect(card.save, &QPushButton::clicked, this,

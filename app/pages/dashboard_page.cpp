@@ -36,8 +36,9 @@ DashboardPage::DashboardPage(NativeWorkspace& workspace, QWidget* parent)
     , m_workspace(workspace)
     , m_heading(ui::label({}, "headline"))
     , m_recentOrders(new RecordList([&workspace](const Json& v) { return workspace.money(v); }))
-    , m_noOrders(new ui::EmptyState(QStringLiteral("No orders yet"),
-                                    QStringLiteral("Use POS & Billing to create your first order."))) {
+    , m_noOrders(
+          new ui::EmptyState(QStringLiteral("No orders yet"),
+                             QStringLiteral("Use POS & Billing to create your first order."))) {
     setObjectName(QStringLiteral("dashboard-page"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -46,9 +47,8 @@ DashboardPage::DashboardPage(NativeWorkspace& workspace, QWidget* parent)
     column->addWidget(m_heading);
 
     // The labels and icons are fixed; render() updates the values.
-    const DashboardState blank = dashboardState(Json::object(), {}, [](const Json&) {
-        return std::string();
-    });
+    const DashboardState blank =
+        dashboardState(Json::object(), {}, [](const Json&) { return std::string(); });
     auto* metrics = new QWidget;
     // The columns follow the width (fitCards); the cards never hold the page wider.
     metrics->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -119,8 +119,7 @@ void DashboardPage::renderQuickActions(const std::vector<NativePage>& pages) {
         auto* action = ui::button(ui::buttonText(page.title), "outlined",
                                   QString::fromStdString("quick-action-" + page.id));
         action->setIcon(ui::icon(ui::groupIcon(page.group), iconColor));
-        connect(action, &QPushButton::clicked, this,
-                [this, page] { m_workspace.navigate(page); });
+        connect(action, &QPushButton::clicked, this, [this, page] { m_workspace.navigate(page); });
         m_actions->addWidget(action);
     }
 }

@@ -11,7 +11,8 @@ namespace brovana {
 
 // Calls visit for every record of the collection at `key` of pageData, in order, without
 // copying the collection.
-void forEachRecord(const Json& pageData, const char* key, const std::function<void(const Json&)>& visit);
+void forEachRecord(const Json& pageData, const char* key,
+                   const std::function<void(const Json&)>& visit);
 
 // An order counts unless its status is "Cancelled" or "Voided" (one without a status counts).
 bool isValidOrder(const Json& order);

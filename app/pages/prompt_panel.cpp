@@ -98,8 +98,8 @@ void PromptPanel::fitInput() {
     // Frame and padding around the text area: as drawn once shown, estimated before.
     const int chrome = m_input->isVisible() ? m_input->height() - m_input->viewport()->height()
                                             : 2 * m_input->frameWidth() + 16;
-    const int text = lines * m_input->fontMetrics().lineSpacing() +
-                     int(2 * document->documentMargin());
+    const int text =
+        lines * m_input->fontMetrics().lineSpacing() + int(2 * document->documentMargin());
     m_input->setFixedHeight(text + chrome);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "pages/prompt_controller.h"
-
 #include "ui/card.h"
 
 class QLabel;

@@ -25,10 +25,8 @@ template <typename View> QWidget* makeView(NativeWorkspace& workspace) {
 
 // One entry per kind.
 constexpr PageRoute routes[] = {
-    {"dashboard", makeView<DashboardPage>},
-    {"backup", makeView<BackupPage>},
-    {"connections", makeView<ConnectionsPage>},
-    {"assistant", makeView<AssistantPage>},
+    {"dashboard", makeView<DashboardPage>},     {"backup", makeView<BackupPage>},
+    {"connections", makeView<ConnectionsPage>}, {"assistant", makeView<AssistantPage>},
     {"discovery", makeView<DiscoveryPage>},
 };
 

@@ -96,7 +96,7 @@ void SidePanel::render() {
             const bool selected = current && current->id == page.id;
             entry->setChecked(selected);
             entry->setIcon(ui::icon(ui::groupIcon(page.group), selected ? scheme.onPrimaryContainer
-                                                                    : scheme.onSurfaceVariant));
+                                                                        : scheme.onSurfaceVariant));
             entry->setIconSize(QSize(20, 20));
             entry->setText(ui::buttonText(page.title));
             entry->setEnabled(!m_workspace.busy());

@@ -395,7 +395,7 @@ void WorkspaceView::renderBody() {
                             : waiting ? "loading"
                             : routed  ? page->id + "|" + page->kind + "|routed"
                                       : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
-                                            (m_layoutClass == LayoutClass::Narrow ? "N" : "");
+                                           (m_layoutClass == LayoutClass::Narrow ? "N" : "");
     const bool details = page && !waiting && m_workspace.page()->kind != "records" &&
                          (page->id == "platform/health" || page->kind == "account" ||
                           detailKinds.contains(page->kind));

@@ -20,8 +20,8 @@ class BackupCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sandbox.start(true));
-        const CtlRun signedIn = ctl({"signin", "--email", "admin@sandbox.test", "--password-stdin"},
-                                 "admin-pass-1\n");
+        const CtlRun signedIn =
+            ctl({"signin", "--email", "admin@sandbox.test", "--password-stdin"}, "admin-pass-1\n");
         ASSERT_EQ(signedIn.status, 0);
     }
 

@@ -95,7 +95,8 @@ protected:
             .startPage = startPage,
             .folders = &folders,
         });
-        view = std::make_unique<WorkspaceView>(*workspace, [] {}, s_sandbox->origin());
+        view = std::make_unique<WorkspaceView>(
+            *workspace, [] {}, s_sandbox->origin());
         ui::applyTheme(view.get());
         view->resize(1280, 820);
         view->show();
@@ -175,8 +176,8 @@ TEST_F(PagesRoad, TheAdministratorSavesABackupAndRestoresItWithTheTypedConfirmat
         return savedPath && savedPath->isVisible();
     }));
     const QString backup = savedPath->text();
-    EXPECT_TRUE(backup.startsWith(QDir::toNativeSeparators(folders.documents() +
-                                                           "/Brovana-backup-")));
+    EXPECT_TRUE(
+        backup.startsWith(QDir::toNativeSeparators(folders.documents() + "/Brovana-backup-")));
     const Json saved = Json::parse(readFile(backup).toStdString(), nullptr, false);
     ASSERT_EQ(saved["version"], 1);
     const std::size_t outlets = records(saved["outlets"]).size();

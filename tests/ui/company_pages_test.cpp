@@ -26,7 +26,8 @@ using test::PagesTest;
 std::vector<std::string> fieldKeys(const RecordFormRequest& request) {
     std::vector<std::string> keys;
     for (const Json& field : request.fields)
-        keys.push_back(label(atPath(field, "key")) + (atPath(field, "required") == true ? "*" : ""));
+        keys.push_back(label(atPath(field, "key")) +
+                       (atPath(field, "required") == true ? "*" : ""));
     return keys;
 }
 
@@ -57,8 +58,9 @@ TEST(ConnectionForms, TheKeyIsRequiredOnlyUntilTheConnectionIsConfigured) {
     EXPECT_EQ(connectionForm("ai", fresh).initial,
               Json({{"provider", "gemini"}, {"model", "gemini-flash-lite-latest"}}));
     // The connection overlays the defaults, but a key never comes back into the form.
-    EXPECT_EQ(connectionForm("ai", configured).initial,
-              Json({{"provider", "groq"}, {"model", "gemini-flash-lite-latest"}, {"configured", true}}));
+    EXPECT_EQ(
+        connectionForm("ai", configured).initial,
+        Json({{"provider", "groq"}, {"model", "gemini-flash-lite-latest"}, {"configured", true}}));
     EXPECT_EQ(connectionForm("gtm", configured).initial, Json::object());
     EXPECT_EQ(connectionForm("ai", fresh).title, QStringLiteral("Configure personal AI"));
     EXPECT_EQ(connectionForm("gtm", fresh).title, QStringLiteral("Connect GTM"));

@@ -87,7 +87,7 @@ TEST(DashboardFigures, QuickActionsFollowThePagesOrder) {
 
 TEST(DashboardFigures, MetricCardsShareANarrowWindowTwoByTwo) {
     const std::pair<int, int> cases[] = {{1280, 210}, {841, 210}, {840, 210}, {464, 210},
-                                         {400, 178}, {320, 138}, {30, 0}};
+                                         {400, 178},  {320, 138}, {30, 0}};
     for (const auto& [window, width] : cases)
         EXPECT_EQ(ui::metricCardWidth(window), width) << window;
 }

@@ -144,7 +144,9 @@ void PagesTest::open(const std::string& pageId) {
         .preferences = terminal.preferences,
         .clock = terminal.clock,
         .configuration =
-            [] { return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json")); },
+            [] {
+                return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json"));
+            },
         .mutations = &api->mutationQueue(),
         .random = &api->random(),
         .startPage = pageId,
@@ -156,7 +158,8 @@ void PagesTest::open(const std::string& pageId) {
 }
 
 WorkspaceView& PagesTest::showView(QSize size) {
-    view = std::make_unique<WorkspaceView>(*workspace, [] {}, QStringLiteral("http://127.0.0.1"));
+    view = std::make_unique<WorkspaceView>(
+        *workspace, [] {}, QStringLiteral("http://127.0.0.1"));
     ui::applyTheme(view.get());
     view->resize(size);
     view->show();

@@ -3,7 +3,9 @@
 #include "core/json.h"
 #include "records/forms/record_form.h"
 #include "server_fixture.h"
+#include "sync/offline_first_api.h"
 #include "workspace/native_workspace.h"
+#include "workspace_view/workspace_view.h"
 
 #include <QCoro/QCoroTask>
 #include <deque>
@@ -12,9 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "sync/offline_first_api.h"
-#include "workspace_view/workspace_view.h"
 
 namespace brovana::test {
 

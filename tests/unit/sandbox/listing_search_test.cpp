@@ -29,7 +29,8 @@ TEST_F(ListingSearchTest, FindsListingsByNameAreaOrCity) {
     }
 
     EXPECT_EQ(post("/api/platform/maps", {{"action", "search"}, {"query", ""}}, sales).status, 400);
-    EXPECT_EQ(post("/api/platform/maps", {{"action", "import"}, {"query", "x"}}, sales).status, 400);
+    EXPECT_EQ(post("/api/platform/maps", {{"action", "import"}, {"query", "x"}}, sales).status,
+              400);
     const std::string owner = signIn("owner@sandbox.test", "owner-pass-1");
     EXPECT_EQ(post("/api/platform/maps", {{"action", "search"}, {"query", "x"}}, owner).status,
               403);
