@@ -434,8 +434,9 @@ void WorkspaceView::renderBody() {
     } else {
         m_heading = ui::label(qs(page->title), "display");
         m_heading->setObjectName(QStringLiteral("page-heading"));
-        m_heading->setVisible(showHeading);
+        // In the column first: a widget without a parent that is made visible is a window.
         column->addWidget(m_heading);
+        m_heading->setVisible(showHeading);
         column->addWidget(pageContent());
         // The space below the page goes to the stretch, never into the page's own widgets.
         column->addStretch(1);
