@@ -51,9 +51,10 @@ private:
     const Clock& m_clock;
     QStackedWidget* m_stack;
     QWidget* m_splash;
-    QWidget* m_failure;
-    // Why the last start failed, when the failure says it in words for a person.
+    // Why the last start failed, when the failure says it in words for a person; made by
+    // buildFailure, so declared before m_failure.
     QLabel* m_failureDetail = nullptr;
+    QWidget* m_failure;
     QPointer<TovikHome> m_home;
     int m_attempt = 0;
 };
