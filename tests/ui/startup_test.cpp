@@ -23,6 +23,13 @@ namespace {
 
 using test::eventually;
 
+// The start-up of the terminal's service object, as the application root runs it.
+QCoro::Task<std::unique_ptr<OfflineFirstApi>> openFacade(test::Terminal& terminal) {
+    return OfflineFirstApi::open(OfflineServices{terminal.preferences, terminal.secureStorage,
+                                                 terminal.folders, terminal.clock, terminal.random,
+                                                 terminal.server.origin().toStdString()});
+}
+
 QString currentPage(const TovikApp& app) {
     const auto* stack = app.findChild<QStackedWidget*>();
     return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
@@ -42,9 +49,7 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
             ++attempts;
             if (!documentsAvailable)
                 throw std::runtime_error("The documents folder could not be determined.");
-            return OfflineFirstApi::open(OfflineServices{
-                terminal.preferences, terminal.secureStorage, terminal.folders, terminal.clock,
-                terminal.random, terminal.server.origin().toStdString()});
+            return openFacade(terminal);
         },
         terminal.preferences, terminal.clock);
     app.resize(1280, 720);
@@ -76,13 +81,7 @@ TEST(Startup, LockedDatabaseIsNamedAndLeftInPlace) {
     holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
                  "INSERT OR REPLACE INTO meta VALUES ('held', '1'); COMMIT");
 
-    TovikApp app(
-        [&] {
-            return OfflineFirstApi::open(OfflineServices{
-                terminal.preferences, terminal.secureStorage, terminal.folders, terminal.clock,
-                terminal.random, terminal.server.origin().toStdString()});
-        },
-        terminal.preferences, terminal.clock);
+    TovikApp app([&] { return openFacade(terminal); }, terminal.preferences, terminal.clock);
     app.resize(1280, 720);
     app.show();
     ASSERT_TRUE(eventually([&] { return currentPage(app) == QStringLiteral("startup-failure"); }));

@@ -52,18 +52,29 @@ TEST(SyncStatusText, JoinsThePartsOfTheStatus) {
     }
 }
 
-TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
+// A terminal, answered as nobody signed in, whose outbox holds one order taken offline.
+struct TerminalWithOneEntry {
+    TerminalWithOneEntry() {
+        terminal.server.setHandler([](const test::RecordedRequest&) {
+            return test::ScriptedResponse::json(200, test::anonymousSession());
+        });
+        api = terminal.openApi();
+        QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}},
+                                               "key-1", std::string("OFF-0001-1"), "o1",
+                                               "2026-12-03T09:00:00.000Z"));
+        seq = QCoro::waitFor(api->database().outbox(std::nullopt)).front().seq;
+    }
+    ~TerminalWithOneEntry() { api->close(); }
+
     test::Terminal terminal;
-    terminal.server.setHandler([](const test::RecordedRequest&) {
-        return test::ScriptedResponse::json(200, test::anonymousSession());
-    });
-    auto api = terminal.openApi();
-    QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}}, "key-1",
-                                           std::string("OFF-0001-1"), "o1",
-                                           "2026-12-03T09:00:00.000Z"));
-    const auto pending = QCoro::waitFor(api->database().outbox(std::nullopt));
-    ASSERT_EQ(pending.size(), 1u);
-    QCoro::waitFor(api->database().markRejected(pending.front().seq, "Item is sold out."));
+    std::unique_ptr<OfflineFirstApi> api;
+    std::int64_t seq = 0;
+};
+
+TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
+    TerminalWithOneEntry terminal;
+    OfflineFirstApi* api = terminal.api.get();
+    QCoro::waitFor(api->database().markRejected(terminal.seq, "Item is sold out."));
     QCoro::waitFor(api->sync().refreshCounts());
     api->sync().markOnline(true);
 
@@ -84,29 +95,22 @@ TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     QCoreApplication::processEvents();
     test::saveScreenshot(dialog, QStringLiteral("rejected-changes"));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Changes the server did not accept"));
-    auto* dismiss = dialog->findChild<QPushButton*>(
-        QStringLiteral("rejected-dismiss-%1").arg(pending.front().seq));
+    auto* dismiss =
+        dialog->findChild<QPushButton*>(QStringLiteral("rejected-dismiss-%1").arg(terminal.seq));
     ASSERT_NE(dismiss, nullptr);
     dismiss->click();
     ASSERT_TRUE(eventually([&] { return dialog->entries().empty(); }));
     EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("rejected-none")), nullptr);
     ASSERT_TRUE(eventually([&] { return !review->isVisible(); }));
     EXPECT_EQ(bar.background(), QColor(0xEE, 0xF8, 0xF0));
-    api->close();
 }
 
 // An entry the server keeps failing waits in the outbox; it is shown for review with its last
 // error, and it cannot be dismissed: it is still being sent.
 TEST(SyncStatusBarView, EntryTheServerKeepsFailingIsShownForReview) {
-    test::Terminal terminal;
-    terminal.server.setHandler([](const test::RecordedRequest&) {
-        return test::ScriptedResponse::json(200, test::anonymousSession());
-    });
-    auto api = terminal.openApi();
-    QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}}, "key-1",
-                                           std::string("OFF-0001-1"), "o1",
-                                           "2026-12-03T09:00:00.000Z"));
-    const std::int64_t seq = QCoro::waitFor(api->database().outbox(std::nullopt)).front().seq;
+    TerminalWithOneEntry terminal;
+    OfflineFirstApi* api = terminal.api.get();
+    const std::int64_t seq = terminal.seq;
     for (int attempt = 0; attempt < SyncEngine::stalledAfter; ++attempt)
         QCoro::waitFor(api->database().markAttempt(seq, "Internal error."));
     QCoro::waitFor(api->sync().refreshCounts());
@@ -136,7 +140,6 @@ TEST(SyncStatusBarView, EntryTheServerKeepsFailingIsShownForReview) {
     EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Internal error.")))
         << texts.join('|').toStdString();
     EXPECT_TRUE(item->findChildren<QPushButton*>().isEmpty());
-    api->close();
 }
 
 } // namespace
