@@ -1,6 +1,7 @@
 #include "api/tovik_api.h"
 
 #include "api/api_messages.h"
+#include "api/api_paths.h"
 #include "api/response_body.h"
 #include "api/server_address.h"
 #include "api/session_cookie.h"
@@ -24,7 +25,6 @@ Q_LOGGING_CATEGORY(lcApi, "brovana.api", QtWarningMsg)
 using namespace std::chrono_literals;
 
 constexpr auto sessionPath = "/api/session";
-constexpr auto restaurantPath = "/api/restaurant";
 constexpr auto sessionReadTimeout = 8s;
 constexpr auto signInTimeout = 12s;
 constexpr auto signOutTimeout = 20s;
@@ -43,6 +43,15 @@ QByteArray headerValue(const std::string& value) {
         throw ApiException(messages::invalidHeaderValue);
     }
     return QByteArray::fromStdString(value);
+}
+
+// The JSON text of a request body; a text in it that is not valid UTF-8 cannot be sent.
+std::string bodyText(const Json& body) {
+    try {
+        return body.dump();
+    } catch (const Json::type_error&) {
+        throw ApiException(messages::invalidRequestText);
+    }
 }
 
 // Errors raised before a complete answer arrived: the server was not reached.
@@ -140,7 +149,7 @@ QCoro::Task<std::string> TovikApi::sendText(std::string method, std::string path
         co_return text;
     }
     const Json value = parseResponseText(text);
-    if (answer.status == 403 && path == restaurantPath) {
+    if (answer.status == 403 && isRestaurantPath(path)) {
         forgetOfflineSession();
     }
     if (answer.status == 401 && !sessionReplaced) {
@@ -180,7 +189,7 @@ QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, cons
     QByteArray body;
     if (options.body) {
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-        body = QByteArray::fromStdString(options.body->dump());
+        body = QByteArray::fromStdString(bodyText(*options.body));
     }
 
     QNetworkReply* reply = method == "GET" && !options.body

@@ -85,6 +85,7 @@ QCoro::Task<void> TovikApp::start() {
         co_return;
     }
     m_home = new TovikHome(std::move(api), m_preferences, m_clock);
+    setFocusProxy(m_home);
     m_stack->addWidget(m_home);
     m_stack->setCurrentWidget(m_home);
     emit started();

@@ -51,8 +51,8 @@ private:
     const Clock& m_clock;
     QStackedWidget* m_stack;
     QWidget* m_splash;
-    // Why the last start failed, when the failure says it in words for a person; made by
-    // buildFailure, so declared before m_failure.
+    // Why the last start failed, when the failure says it in words for a person. Declared before
+    // m_failure: buildFailure() sets it while m_failure is initialised.
     QLabel* m_failureDetail = nullptr;
     QWidget* m_failure;
     QPointer<TovikHome> m_home;

@@ -1,5 +1,6 @@
 #include "sync/native_commands.h"
 
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/tovik_api.h"
 #include "core/api_exception.h"
@@ -15,8 +16,6 @@
 namespace brovana {
 
 namespace {
-
-constexpr const char* restaurantPath = "/api/restaurant";
 
 namespace text {
 constexpr const char* wait = "Wait for the current change to finish.";

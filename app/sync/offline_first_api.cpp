@@ -1,5 +1,6 @@
 #include "sync/offline_first_api.h"
 
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/server_address.h"
 #include "core/api_exception.h"
@@ -34,8 +35,6 @@ namespace brovana {
 namespace {
 
 Q_LOGGING_CATEGORY(logFacade, "brovana.sync.facade", QtWarningMsg)
-
-constexpr const char* restaurantPath = "/api/restaurant";
 
 namespace text {
 constexpr const char* pageNeedsConnection =

@@ -1,5 +1,6 @@
 #include "sync/sync_engine.h"
 
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/response_body.h"
 #include "core/api_exception.h"
@@ -22,7 +23,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(logSync, "brovana.sync", QtWarningMsg)
 
-constexpr const char* restaurantPath = "/api/restaurant";
 constexpr const char* busyMessage = "The server is busy; offline changes will be retried.";
 constexpr const char* signInAgainMessage = "Sign in online again to send offline changes.";
 // Local records that a refused entry flags as rejected.

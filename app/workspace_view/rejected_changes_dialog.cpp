@@ -4,6 +4,7 @@
 #include "sync/offline_first_api.h"
 #include "sync/sync_engine.h"
 #include "ui/controls.h"
+#include "ui/transient_notice.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -77,7 +78,8 @@ void RejectedChangesDialog::render() {
         auto* dismissButton = ui::button(QStringLiteral("Dismiss"), "text",
                                          QStringLiteral("rejected-dismiss-%1").arg(entry.seq));
         const std::int64_t seq = entry.seq;
-        connect(dismissButton, &QPushButton::clicked, this, [this, seq] { dismiss(seq); });
+        connect(dismissButton, &QPushButton::clicked, this,
+                [this, seq] { ui::launch(this, dismiss(seq)); });
         QWidget* item = row(title, subtitle, dismissButton);
         item->setObjectName(QStringLiteral("rejected-entry-%1").arg(entry.seq));
         rows.push_back(item);

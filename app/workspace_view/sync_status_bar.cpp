@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
+#include "ui/transient_notice.h"
 #include "workspace_view/rejected_changes_dialog.h"
 
 #include <QDateTime>
@@ -33,7 +34,8 @@ SyncStatusBar::SyncStatusBar(OfflineFirstApi& api, OutletFunction outlet, QWidge
     addTrailing(m_spinner);
     addTrailing(m_syncNow);
     connect(m_review, &QPushButton::clicked, this, &SyncStatusBar::openRejected);
-    connect(m_syncNow, &QToolButton::clicked, this, [this] { m_api.sync().syncNow(m_outlet()); });
+    connect(m_syncNow, &QToolButton::clicked, this,
+            [this] { ui::launch(this, m_api.sync().syncNow(m_outlet())); });
     connect(&m_api.sync().status(), &SyncStatusHolder::changed, this, &SyncStatusBar::render);
     render(m_api.sync().current());
 }

@@ -3,6 +3,7 @@
 #include "offline/sqlite_connection.h"
 #include "screenshots.h"
 #include "server_fixture.h"
+#include "shell/app_services.h"
 #include "shell/sign_in_controller.h"
 #include "shell/tovik_app.h"
 #include "shell/tovik_home.h"
@@ -35,6 +36,20 @@ QString currentPage(const TovikApp& app) {
     return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
 }
 
+// The user's folders, but the documents folder cannot be determined until it is made available.
+class UndeterminedDocuments final : public UserFolders {
+public:
+    explicit UndeterminedDocuments(const UserFolders& folders)
+        : m_folders(folders) {}
+    QString documents() const override { return available ? m_folders.documents() : QString(); }
+    QString applicationSupport() const override { return m_folders.applicationSupport(); }
+
+    bool available = false;
+
+private:
+    const UserFolders& m_folders;
+};
+
 // The documents folder cannot be determined on the first start; "Try again" repeats the whole
 // start-up, which then opens the database and reaches the sign-in screen.
 TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
@@ -42,14 +57,14 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
     terminal.server.setHandler([](const test::RecordedRequest&) {
         return test::ScriptedResponse::json(200, test::anonymousSession());
     });
+    UndeterminedDocuments folders(terminal.folders);
     int attempts = 0;
-    bool documentsAvailable = false;
     TovikApp app(
-        [&]() -> QCoro::Task<std::unique_ptr<OfflineFirstApi>> {
+        [&] {
             ++attempts;
-            if (!documentsAvailable)
-                throw std::runtime_error("The documents folder could not be determined.");
-            return openFacade(terminal);
+            return AppServices::createApi(OfflineServices{
+                terminal.preferences, terminal.secureStorage, folders, terminal.clock,
+                terminal.random, terminal.server.origin().toStdString()});
         },
         terminal.preferences, terminal.clock);
     app.resize(1280, 720);
@@ -58,11 +73,15 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
     EXPECT_EQ(app.home(), nullptr);
     test::saveScreenshot(&app, QStringLiteral("startup-failure"));
 
-    documentsAvailable = true;
+    EXPECT_FALSE(QDir(terminal.folders.applicationSupport())
+                     .exists(QString::fromUtf8(LocalDatabase::fileName)));
+    folders.available = true;
     app.findChild<QPushButton*>(QStringLiteral("startup-try-again"))->click();
     ASSERT_TRUE(eventually([&] { return app.home() != nullptr; }));
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(currentPage(app), QStringLiteral("tovik-home"));
+    EXPECT_TRUE(QDir(terminal.folders.applicationSupport())
+                    .exists(QString::fromUtf8(LocalDatabase::fileName)));
     ASSERT_TRUE(eventually([&] { return !app.home()->controller().restoring(); }));
 }
 

@@ -1,3 +1,4 @@
+#include "accessibility_audit.h"
 #include "offline/local_database.h"
 #include "screenshots.h"
 #include "server_fixture.h"
@@ -52,9 +53,10 @@ TEST(SyncStatusText, JoinsThePartsOfTheStatus) {
     }
 }
 
-// A terminal, answered as nobody signed in, whose outbox holds one order taken offline.
-struct TerminalWithOneEntry {
-    TerminalWithOneEntry() {
+// A terminal whose outbox holds one order taken offline.
+class QueuedChange : public ::testing::Test {
+protected:
+    void SetUp() override {
         terminal.server.setHandler([](const test::RecordedRequest&) {
             return test::ScriptedResponse::json(200, test::anonymousSession());
         });
@@ -62,22 +64,35 @@ struct TerminalWithOneEntry {
         QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}},
                                                "key-1", std::string("OFF-0001-1"), "o1",
                                                "2026-12-03T09:00:00.000Z"));
-        seq = QCoro::waitFor(api->database().outbox(std::nullopt)).front().seq;
+        const auto pending = QCoro::waitFor(api->database().outbox(std::nullopt));
+        ASSERT_EQ(pending.size(), 1u);
+        seq = pending.front().seq;
     }
-    ~TerminalWithOneEntry() { api->close(); }
+
+    void TearDown() override { api->close(); }
+
+    // Counts the outbox again and marks the terminal online, as a synchronisation leaves them.
+    void refreshed() {
+        QCoro::waitFor(api->sync().refreshCounts());
+        api->sync().markOnline(true);
+    }
 
     test::Terminal terminal;
     std::unique_ptr<OfflineFirstApi> api;
     std::int64_t seq = 0;
 };
 
-TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
-    TerminalWithOneEntry terminal;
-    OfflineFirstApi* api = terminal.api.get();
-    QCoro::waitFor(api->database().markRejected(terminal.seq, "Item is sold out."));
-    QCoro::waitFor(api->sync().refreshCounts());
-    api->sync().markOnline(true);
+// ... which the server refused.
+class RejectedChange : public QueuedChange {
+protected:
+    void SetUp() override {
+        QueuedChange::SetUp();
+        QCoro::waitFor(api->database().markRejected(seq, "Item is sold out."));
+        refreshed();
+    }
+};
 
+TEST_F(RejectedChange, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     SyncStatusBar bar(*api, [] { return std::optional<std::string>("o1"); });
     ui::applyTheme(&bar);
     bar.resize(900, 40);
@@ -87,6 +102,7 @@ TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     EXPECT_TRUE(review->isVisible());
     EXPECT_EQ(review->text(), QStringLiteral("1 need review"));
     EXPECT_EQ(bar.background(), QColor(0xFF, 0xF8, 0xE1));
+    EXPECT_EQ(test::unnamedControls(&bar), QStringList());
 
     review->click();
     auto* dialog = bar.findChild<RejectedChangesDialog*>();
@@ -95,8 +111,8 @@ TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     QCoreApplication::processEvents();
     test::saveScreenshot(dialog, QStringLiteral("rejected-changes"));
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Changes the server did not accept"));
-    auto* dismiss =
-        dialog->findChild<QPushButton*>(QStringLiteral("rejected-dismiss-%1").arg(terminal.seq));
+    EXPECT_EQ(test::unnamedControls(dialog), QStringList());
+    auto* dismiss = dialog->findChild<QPushButton*>(QStringLiteral("rejected-dismiss-%1").arg(seq));
     ASSERT_NE(dismiss, nullptr);
     dismiss->click();
     ASSERT_TRUE(eventually([&] { return dialog->entries().empty(); }));
@@ -105,16 +121,27 @@ TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     EXPECT_EQ(bar.background(), QColor(0xEE, 0xF8, 0xF0));
 }
 
+TEST_F(RejectedChange, ADismissThatFailsSaysWhy) {
+    RejectedChangesDialog dialog(*api);
+    dialog.show();
+    ASSERT_TRUE(eventually([&] { return dialog.entries().size() == 1; }));
+    api->database().close();
+    dialog.findChild<QPushButton*>(QStringLiteral("rejected-dismiss-%1").arg(seq))->click();
+    QLabel* notice = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        notice = dialog.findChild<QLabel*>(QStringLiteral("transient-notice"));
+        return notice != nullptr;
+    }));
+    EXPECT_EQ(notice->text(), QStringLiteral("The local database is closed."));
+    EXPECT_EQ(dialog.entries().size(), 1u);
+}
+
 // An entry the server keeps failing waits in the outbox; it is shown for review with its last
 // error, and it cannot be dismissed: it is still being sent.
-TEST(SyncStatusBarView, EntryTheServerKeepsFailingIsShownForReview) {
-    TerminalWithOneEntry terminal;
-    OfflineFirstApi* api = terminal.api.get();
-    const std::int64_t seq = terminal.seq;
+TEST_F(QueuedChange, EntryTheServerKeepsFailingIsShownForReview) {
     for (int attempt = 0; attempt < SyncEngine::stalledAfter; ++attempt)
         QCoro::waitFor(api->database().markAttempt(seq, "Internal error."));
-    QCoro::waitFor(api->sync().refreshCounts());
-    api->sync().markOnline(true);
+    refreshed();
 
     SyncStatusBar bar(*api, [] { return std::optional<std::string>("o1"); });
     ui::applyTheme(&bar);

@@ -244,6 +244,17 @@ TEST_F(RequestPipeline, HeaderValuesWithLineBreaksAreNotSent) {
     EXPECT_TRUE(server.requests().empty());
 }
 
+TEST_F(RequestPipeline, BodyWithATextThatIsNotUtf8IsNotSent) {
+    RequestOptions options;
+    options.body = Json{{"command", "order.create"}, {"data", {{"note", "caf\xe9"}}}};
+    const auto outcome = get("/api/restaurant", options);
+    ASSERT_TRUE(outcome.error) << outcome.unexpected;
+    EXPECT_EQ(outcome.error->message(), messages::invalidRequestText);
+    EXPECT_FALSE(outcome.error->connectivityFailure());
+    EXPECT_FALSE(outcome.error->statusCode());
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(RequestPipeline, PathMustStartAtTheServerRoot) {
     const auto outcome = get("@other.example.com/api/session");
     EXPECT_FALSE(outcome.unexpected.empty());
@@ -367,7 +378,9 @@ TEST_F(RequestPipeline, UnauthorizedAfterANewerSignInLeavesTheNewSessionAlone) {
 TEST_F(RequestPipeline, ForbiddenWorkspaceForgetsTheOfflineSession) {
     const std::pair<const char*, bool> cases[] = {
         {"/api/platform", false},
+        {"/api/restaurants", false},
         {"/api/restaurant", true},
+        {"/api/restaurant?since=4", true},
     };
     for (const auto& [path, forgets] : cases) {
         rememberOfflineSession();
