@@ -5,6 +5,7 @@
 #include "workspace/workspace_configuration.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QUrl>
 #include <algorithm>
 
@@ -49,7 +50,8 @@ Json WorkspaceTest::cashierSession() {
         "needsSetup": false})");
 }
 
-WorkspaceTest::WorkspaceTest() {
+WorkspaceTest::WorkspaceTest()
+    : changes(QDir(folders.applicationSupport()).filePath("pending.db"), clock, random) {
     const Json start = cashierSession();
     serverUser = start["user"];
     serverOutlets = start["outlets"];
@@ -121,6 +123,31 @@ WorkspaceTest::makeWorkspace(std::optional<std::string> startPage) {
         .recovery = &recovery,
         .startPage = std::move(startPage),
     });
+}
+
+std::unique_ptr<NativeWorkspace> WorkspaceTest::openSending(std::string startPage) {
+    auto workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
+        .api = *api,
+        .session = session,
+        .preferences = preferences,
+        .clock = clock,
+        .configuration =
+            [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
+        .mutations = &changes,
+        .random = &random,
+        .startPage = std::move(startPage),
+    });
+    QCoro::waitFor(workspace->initialize());
+    return workspace;
+}
+
+std::vector<RecordedRequest> WorkspaceTest::posts(std::string_view path) const {
+    std::vector<RecordedRequest> found;
+    for (const auto& request : server.requests())
+        if (request.method == "POST" &&
+            QUrl(QString::fromUtf8(request.target)).path().toStdString() == path)
+            found.push_back(request);
+    return found;
 }
 
 int WorkspaceTest::requestsFor(std::string_view path) const {
