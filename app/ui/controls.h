@@ -6,6 +6,7 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -21,6 +22,9 @@ QPushButton* button(const QString& text, const char* variant, const QString& obj
 // An icon-only button whose tooltip and accessible name are the given text.
 QToolButton* iconButton(std::string_view iconName, const QString& tooltip,
                         const QString& objectName, QWidget* parent = nullptr);
+// A search field without a visible label: its hint is also its accessible name. A search icon
+// leads; with `clearable`, Qt's clear button trails. Both are named for screen readers.
+QLineEdit* searchField(const QString& hint, const QString& objectName, bool clearable);
 // textStyle: "display", "headline", "title", "body-muted", "caption", "overline", "error", "badge".
 QLabel* label(const QString& text, const char* textStyle = nullptr, QWidget* parent = nullptr);
 // A fixed-size picture of an icon in a colour of the theme.

@@ -98,8 +98,9 @@ TEST_F(WorkspaceCommandTest, RefusalsReachTheCallerWithTheirEffects) {
         const auto loads = [&] {
             return requestsFor("/api/restaurant") - int(posts("/api/restaurant").size());
         };
-        if (c.reloads)
+        if (c.reloads) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return loads() == loadsBefore + c.reloads; }));
+        }
         EXPECT_EQ(loads() - loadsBefore, c.reloads);
         // The refused change stays for review; clear it for the next case.
         for (const auto& rejected : changes.listRejected())

@@ -111,32 +111,30 @@ Json WorkspaceTest::envelope(const std::string& outletId) const {
             {"outletId", outletId}};
 }
 
-std::unique_ptr<NativeWorkspace>
-WorkspaceTest::makeWorkspace(std::optional<std::string> startPage) {
-    return std::make_unique<NativeWorkspace>(WorkspaceServices{
+WorkspaceServices WorkspaceTest::services(std::optional<std::string> startPage) {
+    return WorkspaceServices{
         .api = *api,
         .session = session,
         .preferences = preferences,
         .clock = clock,
         .configuration =
             [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
-        .recovery = &recovery,
         .startPage = std::move(startPage),
-    });
+    };
+}
+
+std::unique_ptr<NativeWorkspace>
+WorkspaceTest::makeWorkspace(std::optional<std::string> startPage) {
+    WorkspaceServices with = services(std::move(startPage));
+    with.recovery = &recovery;
+    return std::make_unique<NativeWorkspace>(std::move(with));
 }
 
 std::unique_ptr<NativeWorkspace> WorkspaceTest::openSending(std::string startPage) {
-    auto workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
-        .api = *api,
-        .session = session,
-        .preferences = preferences,
-        .clock = clock,
-        .configuration =
-            [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
-        .mutations = &changes,
-        .random = &random,
-        .startPage = std::move(startPage),
-    });
+    WorkspaceServices with = services(std::move(startPage));
+    with.mutations = &changes;
+    with.random = &random;
+    auto workspace = std::make_unique<NativeWorkspace>(std::move(with));
     QCoro::waitFor(workspace->initialize());
     return workspace;
 }

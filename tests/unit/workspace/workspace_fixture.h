@@ -38,6 +38,9 @@ protected:
     static Json cashierSession();
     // The envelope of an outlet for the current server-side user.
     Json envelope(const std::string& outletId) const;
+    // What the workspaces are made from: this server's client and session, the shipped
+    // configuration.
+    WorkspaceServices services(std::optional<std::string> startPage);
     std::unique_ptr<NativeWorkspace> makeWorkspace(std::optional<std::string> startPage = {});
     // A workspace whose changes go through a real pending-change file (`changes`), initialized
     // on its starting page.
