@@ -6,7 +6,8 @@ std::span<const Command> commands() {
     static const std::vector<Command> table{
         reportCommand(),  signInCommand(), signOutCommand(), sessionCommand(),  workspaceCommand(),
         quoteCommand(),   sendCommand(),   syncCommand(),    outboxCommand(),   dismissCommand(),
-        pendingCommand(), replayCommand(), ticketsCommand(), estimateCommand(), exportCommand(),
+        pendingCommand(), replayCommand(), ticketsCommand(), estimateCommand(), backupCommand(),
+        restoreCommand(), exportCommand(),
     };
     return table;
 }

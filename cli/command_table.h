@@ -24,6 +24,8 @@ Command pendingCommand();
 Command replayCommand();
 Command ticketsCommand();
 Command estimateCommand();
+Command backupCommand();
+Command restoreCommand();
 Command exportCommand();
 
 } // namespace brovana::cli

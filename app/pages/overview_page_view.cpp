@@ -126,9 +126,8 @@ QWidget* OverviewPageView::buildCharts() {
 
     m_breakdown = titledCard(QStringLiteral("Breakdown"), QStringLiteral("overview-breakdown"));
     const bool orders = m_page->orderPage();
-    m_bars = new BreakdownBars([this, orders](double value) {
-        return orders ? money(value) : QString::number(value);
-    });
+    m_bars = new BreakdownBars(
+        [this, orders](double value) { return orders ? money(value) : QString::number(value); });
     m_noBreakdown = ui::label(QStringLiteral("No records in this range."), "body-muted");
     m_breakdown->body()->addWidget(m_bars);
     m_breakdown->body()->addWidget(m_noBreakdown);
@@ -182,7 +181,7 @@ void OverviewPageView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     arrange();
     // Two narrow cards share a line and keep within it when a scroll bar takes some of it.
-    const int width = ui::MetricCard::widthFor(window()->width());
+    const int width = ui::metricCardWidth(window()->width());
     for (auto* card : m_metrics) {
         card->setMinimumWidth(m_wide.value_or(true) ? width : 0);
         card->setMaximumWidth(width);

@@ -39,8 +39,7 @@ QWidget* waitingCard() {
 
 } // namespace
 
-ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& page,
-                               QWidget* parent)
+ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& page, QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_pageId(page.id)

@@ -3,8 +3,9 @@
 #include "core/api_exception.h"
 #include "core/time.h"
 #include "platform/clock.h"
-#include "records/csv_saved_dialog.h"
+#include "platform/user_folders.h"
 #include "records/record_export.h"
+#include "ui/saved_file_dialog.h"
 #include "workspace/native_workspace.h"
 #include "workspace/thread_pool.h"
 
@@ -26,7 +27,8 @@ QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspac
                                  std::string pageId, std::shared_ptr<const Json> rows) {
     if (!workspace || !rows || rows->empty())
         co_return;
-    const QString folder = workspace->documentsFolder();
+    const UserFolders* folders = workspace->services().folders;
+    const QString folder = folders ? folders->documents() : QString();
     const std::int64_t now = epochMillis(workspace->clock().now());
     std::function<ExportOutcome()> work = [rows, folder, pageId, now] {
         try {
@@ -44,9 +46,8 @@ QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspac
     }
     if (!outcome.file || !over)
         co_return;
-    auto* dialog = new CsvSavedDialog(outcome.file->path, over);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
+    ui::showSavedFileDialog(over, QStringLiteral("CSV saved"), outcome.file->path,
+                            QStringLiteral("csv-saved"));
 }
 
 } // namespace brovana

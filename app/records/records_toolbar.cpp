@@ -26,8 +26,8 @@ RecordsToolbar::RecordsToolbar(QWidget* parent)
           ui::searchField(QStringLiteral("Search records"), QStringLiteral("records-search"), true))
     , m_status(new QComboBox(this))
     , m_add(ui::button(QStringLiteral("Add new"), "filled", QStringLiteral("records-add"), this))
-    , m_export(ui::button(QStringLiteral("Export CSV"), "outlined", QStringLiteral("records-export"),
-                          this))
+    , m_export(ui::button(QStringLiteral("Export CSV"), "outlined",
+                          QStringLiteral("records-export"), this))
     , m_count(ui::label({}, "body-muted", this))
     , m_layout(new QGridLayout(this)) {
     setObjectName(QStringLiteral("records-toolbar"));

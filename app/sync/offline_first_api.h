@@ -108,6 +108,7 @@ private:
     QCoro::Task<Json> signInOffline(std::string email, std::string secret, std::string kind);
     QCoro::Task<void> provisionInBackground(Json session);
 
+    const UserFolders& m_folders;
     const Clock& m_clock;
     SecureRandom& m_random;
     const UserFolders& m_folders;

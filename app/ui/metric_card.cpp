@@ -61,7 +61,8 @@ QString MetricCard::value() const {
     return m_value->text();
 }
 
-int MetricCard::widthFor(int windowWidth) {
+int metricCardWidth(int windowWidth) {
+    constexpr int fullWidth = 210;
     if (windowWidth > narrowWindow)
         return fullWidth;
     return std::clamp((windowWidth - 44) / 2, 0, fullWidth);

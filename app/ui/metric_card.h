@@ -9,22 +9,16 @@ class QLabel;
 namespace brovana::ui {
 
 // A card with one figure: the icon in the primary colour, the value in large bold type (smaller
-// when a long value would not fit) and the label below it. The screen showing it gives it the width of widthFor(its window's width).
-// Object names: "metric-value" and "metric-label" inside the card.
+// when a long value would not fit) and the label below it. The screen showing it gives it the
+// width metricCardWidth gives for its window. Object names: "metric-value" and "metric-label"
+// inside the card.
 class MetricCard final : public Card {
     Q_OBJECT
 public:
-    static constexpr int fullWidth = 210;
-
     MetricCard(const QString& label, const QString& value, std::string_view iconName,
                QWidget* parent = nullptr);
     void setValue(const QString& value);
     QString value() const;
-
-    // The card's width in a window this wide: 210, or on a narrow window (840 or less) half of
-    // the window's width less 44, between 0 and 210, so that two cards fit side by side (178 on
-    // a window 400 wide).
-    static int widthFor(int windowWidth);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,5 +29,10 @@ private:
 
     QLabel* m_value;
 };
+
+// The width of a metric card in a window this wide: 210, or on a narrow window (840 or less) half
+// of the window's width less 44, between 0 and 210, so that two cards fit side by side (178 on a
+// window 400 wide).
+int metricCardWidth(int windowWidth);
 
 } // namespace brovana::ui

@@ -5,7 +5,6 @@
 #include "core/records.h"
 #include "model/page_catalogue.h"
 #include "platform/preference_store.h"
-#include "platform/user_folders.h"
 #include "sync/native_commands.h"
 #include "workspace/commands_recovery.h"
 #include "workspace/page_data.h"
@@ -227,10 +226,6 @@ std::string NativeWorkspace::endpoint(const NativePage& page) const {
     if (match->paged)
         path += "?page=" + std::to_string(m_pageIndex + 1) + "&limit=50";
     return path;
-}
-
-QString NativeWorkspace::documentsFolder() const {
-    return m_services.folders ? m_services.folders->documents() : QString();
 }
 
 NativeCommands* NativeWorkspace::commands() {

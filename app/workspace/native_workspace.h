@@ -32,8 +32,8 @@ class UserFolders;
 // withdrawn (expiresAt 0) after a 401 or 403. The configuration loader returns the decoded
 // workspace configuration document and throws when it cannot be read. With the pending-change
 // queue and a random source the workspace makes the user's change sender (`commands`) and
-// recovers its unconfirmed changes; `recovery` replaces that recovery when given. Exports are
-// written to the documents folder of `folders`.
+// recovers its unconfirmed changes; `recovery` replaces that recovery when given. Files the
+// pages write (backups, CSV exports) go to the documents folder of `folders`.
 struct WorkspaceServices {
     TovikApi& api;
     std::shared_ptr<Json> session;
@@ -84,8 +84,6 @@ public:
     Json outlets() const;
     Json resourceFields() const;
     std::string endpoint(const NativePage& page) const;
-    // Where exports go; empty when the workspace has no documents folder.
-    QString documentsFolder() const;
     const Clock& clock() const { return m_services.clock; }
 
     // The sender of this user's changes, made at first use; null without a pending-change queue.
@@ -128,6 +126,7 @@ public:
     void setStatusFilter(QString status);
     void setDateRange(QDate from, QDate to);
 
+    const WorkspaceServices& services() const { return m_services; }
     const Json& session() const { return *m_session; }
     const std::shared_ptr<Json>& sharedSession() const { return m_session; }
     const Json& configuration() const { return m_configuration; }
@@ -170,6 +169,8 @@ private:
     void clearPageData();
     bool isLatest(int number) const { return number == m_loadNumber; }
     ChangeRecovery* recovery();
+    // Stores an outlet's answer as its offline copy; the notice to show when that failed, else "".
+    std::string keepOfflineCopy(const std::string& outletId, const Json& answer);
     // Starts a task that nobody waits for.
     void launch(QCoro::Task<void> task);
 

@@ -1,23 +1,17 @@
 #include "core/json.h"
 #include "core/records.h"
+#include "ctl_process.h"
 #include "sandbox_process.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <set>
 
 namespace brovana::test {
 namespace {
-
-struct ProgramRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -31,32 +25,24 @@ class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_sandbox.start(true));
-        const ProgramRun signIn =
+        const CtlRun signIn =
             run({"signin", "--email", "owner@sandbox.test", "--password-stdin"}, "owner-pass-1\n");
         ASSERT_EQ(signIn.status, 0) << signIn.err;
     }
 
-    ProgramRun run(const QStringList& arguments, const QByteArray& input = {}) {
-        QProcess program;
-        program.start(QStringLiteral(BROVANACTL_EXECUTABLE),
-                      QStringList{QStringLiteral("--data-dir"), m_terminal.path(),
-                                  QStringLiteral("--server"), m_sandbox.origin()} +
-                          arguments);
-        EXPECT_TRUE(program.waitForStarted(10000));
-        program.write(input);
-        program.closeWriteChannel();
-        EXPECT_TRUE(program.waitForFinished(60000));
-        return {program.exitCode(), program.readAllStandardOutput().toStdString(),
-                program.readAllStandardError().toStdString()};
+    CtlRun run(const QStringList& arguments, const QByteArray& input = {}) {
+        return runCtl(m_terminal.path(), m_sandbox.origin(), arguments, input);
     }
 
     Json runJson(const QStringList& arguments) {
-        const ProgramRun result = run(arguments);
+        const CtlRun result = run(arguments);
         EXPECT_EQ(result.status, 0) << result.err;
         return Json::parse(result.out, nullptr, false);
     }
 
-    QString documents() const { return QDir(m_terminal.path()).filePath(QStringLiteral("documents")); }
+    QString documents() const {
+        return QDir(m_terminal.path()).filePath(QStringLiteral("documents"));
+    }
 
     QTemporaryDir m_sandboxData;
     QTemporaryDir m_terminal;
@@ -111,8 +97,8 @@ TEST_F(ExportCommand, AReportPageExportsWhatTheReportCommandComputes) {
     ASSERT_FALSE(report["rows"].empty());
 
     const QString exported = QDir(m_terminal.path()).filePath(QStringLiteral("export.csv"));
-    const Json printed = runJson({"export", "--outlet", "out-main", "--page",
-                                  "reports/sales-by-day", "--out", exported});
+    const Json printed = runJson(
+        {"export", "--outlet", "out-main", "--page", "reports/sales-by-day", "--out", exported});
     EXPECT_EQ(printed["path"], exported.toStdString());
     EXPECT_EQ(printed["rows"], report["rows"].size());
     EXPECT_EQ(readFile(exported), readFile(reported));
@@ -158,11 +144,11 @@ TEST_F(ExportCommand, RefusalsAreErrorsAndWriteNothing) {
         {{"export", "--outlet", "out-main", "--page", "orders", "--out",
           QDir(blocker).filePath(QStringLiteral("x.csv"))},
          3,
-         "Could not save"},
+         "Could not write"},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.arguments.join(' ').toStdString());
-        const ProgramRun result = run(each.arguments);
+        const CtlRun result = run(each.arguments);
         EXPECT_EQ(result.status, each.status);
         EXPECT_NE((result.out + result.err).find(each.says), std::string::npos)
             << result.out << result.err;

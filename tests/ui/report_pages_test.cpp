@@ -3,7 +3,6 @@
 #include "pages/overview_page_view.h"
 #include "pages/report_page.h"
 #include "pages/report_page_view.h"
-#include "records/csv_saved_dialog.h"
 #include "reports/restaurant_report.h"
 #include "screenshots.h"
 #include "sync/offline_first_api.h"
@@ -11,6 +10,7 @@
 #include "workspace_screen.h"
 #include "workspace_view/workspace_view.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -56,8 +56,12 @@ Json sixWeeksOutlet() {
              {"total", total},
              {"paidAmount", i % 9 == 0 ? 0.0 : total},
              {"items",
-              {{{"name", dishes[i % 4]}, {"qty", quantity}, {"price", price}, {"category", "Mains"}}}},
-             {"taxes", {{{"name", "GST"}, {"rate", 5}, {"taxable", total}, {"amount", total / 20}}}}});
+              {{{"name", dishes[i % 4]},
+                {"qty", quantity},
+                {"price", price},
+                {"category", "Mains"}}}},
+             {"taxes",
+              {{{"name", "GST"}, {"rate", 5}, {"taxable", total}, {"amount", total / 20}}}}});
         if (i % 9 != 0)
             payments.push_back({{"orderId", id},
                                 {"kind", i % 2 ? "Cash" : "Card"},
@@ -166,9 +170,9 @@ TEST_F(ReportPagesScreen, RecordsToolbarExportsTheListedRows) {
     auto* exportButton = find<QPushButton>(QStringLiteral("records-export"));
     ASSERT_TRUE(exportButton && exportButton->isVisible());
     exportButton->click();
-    CsvSavedDialog* saved = nullptr;
+    QDialog* saved = nullptr;
     ASSERT_TRUE(eventually([&] {
-        saved = view->findChild<CsvSavedDialog*>(QStringLiteral("csv-saved-dialog"));
+        saved = view->findChild<QDialog*>(QStringLiteral("csv-saved"));
         return saved != nullptr;
     }));
     test::saveScreenshot(saved, QStringLiteral("csv-saved"));

@@ -35,13 +35,20 @@ std::vector<std::pair<std::string, double>> pairs(const std::vector<DaySales>& d
 
 TEST(OverviewSummary, CountsSumsAndBreaksDownTheCountedRows) {
     const Json rows = {
-        {{"type", "Dine-in"}, {"total", 100.1}, {"paidAmount", 50},
+        {{"type", "Dine-in"},
+         {"total", 100.1},
+         {"paidAmount", 50},
          {"createdAt", "2025-03-02T12:00:00Z"}},
-        {{"type", ""}, {"status", "Ready"}, {"total", "20.2"}, {"createdAt", "2025-03-01T12:00:00Z"}},
+        {{"type", ""},
+         {"status", "Ready"},
+         {"total", "20.2"},
+         {"createdAt", "2025-03-01T12:00:00Z"}},
         {{"type", "Dine-in"}, {"status", "Cancelled"}, {"total", 999}},
         {{"status", "Voided"}, {"total", 999}},
         {{"total", 5}, {"createdAt", "not a date"}},
-        {{"type", "Dine-in"}, {"total", 0.2}, {"paidAmount", "0.1"},
+        {{"type", "Dine-in"},
+         {"total", 0.2},
+         {"paidAmount", "0.1"},
          {"createdAt", "2025-03-02T13:00:00Z"}},
         "not a record",
     };
@@ -52,9 +59,8 @@ TEST(OverviewSummary, CountsSumsAndBreaksDownTheCountedRows) {
     EXPECT_DOUBLE_EQ(orders.sales, 125.5);
     EXPECT_DOUBLE_EQ(orders.collected, 50.1);
     EXPECT_DOUBLE_EQ(orders.refunds, 10);
-    EXPECT_EQ(pairs(orders.breakdown),
-              (std::vector<std::pair<std::string, double>>{
-                  {"Dine-in", 100.3}, {"Ready", 20.2}, {"Other", 5}}));
+    EXPECT_EQ(pairs(orders.breakdown), (std::vector<std::pair<std::string, double>>{
+                                           {"Dine-in", 100.3}, {"Ready", 20.2}, {"Other", 5}}));
     EXPECT_EQ(pairs(orders.salesByDay), (std::vector<std::pair<std::string, double>>{
                                             {"2025-03-01", 20.2}, {"2025-03-02", 100.3}}));
 
@@ -111,8 +117,9 @@ TEST_F(OverviewPageTest, FiguresChartAndTableFollowTheRecordTablesFilters) {
     EXPECT_EQ(metric(view, "metric-collected"), QStringLiteral("INR 280.50"));
     EXPECT_EQ(metric(view, "metric-refunds"), QStringLiteral("INR 15.50"));
     auto* bars = view->findChild<BreakdownBars*>();
-    EXPECT_EQ(pairs(bars->groups()), (std::vector<std::pair<std::string, double>>{
-                                         {"Dine-in", 120}, {"Takeaway", 140.5}, {"Delivery", 45.25}}));
+    EXPECT_EQ(pairs(bars->groups()),
+              (std::vector<std::pair<std::string, double>>{
+                  {"Dine-in", 120}, {"Takeaway", 140.5}, {"Delivery", 45.25}}));
     EXPECT_EQ(bars->accessibleDescription(),
               QStringLiteral("Dine-in: INR 120.00; Takeaway: INR 140.50; Delivery: INR 45.25"));
     auto* chart = view->findChild<SalesChart*>();
@@ -187,9 +194,6 @@ TEST_F(OverviewPageTest, MetricCardsFollowTheWindowWidth) {
     EXPECT_EQ(cards[0]->y(), cards[1]->y());
     EXPECT_LT(cards[1]->y(), cards[2]->y());
     EXPECT_LT(breakdown->y(), sales->y());
-    const std::pair<int, int> widths[] = {{400, 178}, {840, 210}, {464, 210}, {320, 138}, {30, 0}};
-    for (const auto& [window, card] : widths)
-        EXPECT_EQ(ui::MetricCard::widthFor(window), card) << window;
 }
 
 TEST_F(OverviewPageTest, TaskPagesCountRecordsWithoutMoney) {

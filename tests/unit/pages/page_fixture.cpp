@@ -12,8 +12,8 @@ namespace brovana::test {
 PageFixture::PageFixture()
     : api(preferences, secureStorage, clock, "http://127.0.0.1:9")
     , workspace(WorkspaceServices{.api = api,
-                                  .session = std::make_shared<Json>(Json{
-                                      {"user", {{"id", "u1"}, {"role", "restaurant_admin"}}}}),
+                                  .session = std::make_shared<Json>(
+                                      Json{{"user", {{"id", "u1"}, {"role", "restaurant_admin"}}}}),
                                   .preferences = preferences,
                                   .clock = clock,
                                   .configuration = [] { return Json::object(); },
@@ -53,21 +53,21 @@ bool waitFor(const std::function<bool()>& condition) {
 Json marchOutlet() {
     const auto order = [](const char* id, const char* createdAt, const char* type,
                           const char* status, double total, double paid) {
-        return Json{{"id", id},
-                    {"invoiceId", std::string("INV-") + id},
-                    {"createdAt", createdAt},
-                    {"customerName", "Guest " + std::string(id)},
-                    {"type", type},
-                    {"status", status},
-                    {"payment", paid >= total ? "Paid" : "Due"},
-                    {"subtotal", total},
-                    {"discountAmount", 0},
-                    {"taxAmount", 0},
-                    {"total", total},
-                    {"paidAmount", paid},
-                    {"items",
-                     {{{"name", "Masala dosa"}, {"qty", 2}, {"price", total / 2},
-                       {"category", "Mains"}}}}};
+        return Json{
+            {"id", id},
+            {"invoiceId", std::string("INV-") + id},
+            {"createdAt", createdAt},
+            {"customerName", "Guest " + std::string(id)},
+            {"type", type},
+            {"status", status},
+            {"payment", paid >= total ? "Paid" : "Due"},
+            {"subtotal", total},
+            {"discountAmount", 0},
+            {"taxAmount", 0},
+            {"total", total},
+            {"paidAmount", paid},
+            {"items",
+             {{{"name", "Masala dosa"}, {"qty", 2}, {"price", total / 2}, {"category", "Mains"}}}}};
     };
     return {
         {"settings", {{"name", "Dosa Corner"}, {"currency", "INR"}}},
@@ -79,7 +79,10 @@ Json marchOutlet() {
           order("o5", "2025-03-03T14:00:00Z", "Dine-in", "Voided", 99, 0),
           order("o6", "2025-03-04T12:00:00Z", "Takeaway", "Completed", 60, 60)}},
         {"payments",
-         {{{"orderId", "o1"}, {"kind", "Cash"}, {"methodName", "Cash"}, {"amount", 120},
+         {{{"orderId", "o1"},
+           {"kind", "Cash"},
+           {"methodName", "Cash"},
+           {"amount", 120},
            {"at", "2025-03-01T12:05:00Z"}}}},
         {"refunds", {{{"amount", 15.5}, {"method", "Cash"}, {"at", "2025-03-04T13:00:00Z"}}}},
         {"inventory",

@@ -19,9 +19,8 @@ Json manyRecords() {
 
 std::optional<std::shared_ptr<const Json>> take(QCoro::Task<std::shared_ptr<const Json>>& task) {
     std::optional<std::shared_ptr<const Json>> result;
-    QCoro::connect(std::move(task), qApp, [&](std::shared_ptr<const Json> value) {
-        result = std::move(value);
-    });
+    QCoro::connect(std::move(task), qApp,
+                   [&](std::shared_ptr<const Json> value) { result = std::move(value); });
     EXPECT_TRUE(waitFor([&] { return result.has_value(); }));
     return result;
 }

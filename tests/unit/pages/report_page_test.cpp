@@ -4,21 +4,21 @@
 #include "pages/record_table_model.h"
 #include "pages/report_page.h"
 #include "pages/report_page_view.h"
-#include "records/csv_saved_dialog.h"
 #include "reports/restaurant_report.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTableView>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace brovana {
@@ -59,8 +59,7 @@ protected:
     }
 
     Json engine(const std::string& id) {
-        return restaurantReport(test::marchOutlet(), id,
-                                calendarDate(fixture.workspace.dateFrom()),
+        return restaurantReport(test::marchOutlet(), id, calendarDate(fixture.workspace.dateFrom()),
                                 calendarDate(fixture.workspace.dateTo()), fixture.clock.now());
     }
 
@@ -236,9 +235,9 @@ TEST_F(ReportPageTest, ExportWritesTheRowsAndShowsWhere) {
     const std::size_t rows = view->controller().rowCount();
     ASSERT_EQ(rows, 4u);
     QTest::mouseClick(child<QPushButton>(view, "report-export"), Qt::LeftButton);
-    CsvSavedDialog* saved = nullptr;
+    QDialog* saved = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        saved = view->findChild<CsvSavedDialog*>(QStringLiteral("csv-saved-dialog"));
+        saved = view->findChild<QDialog*>(QStringLiteral("csv-saved"));
         return saved != nullptr;
     }));
     const QString path =
@@ -253,9 +252,7 @@ TEST_F(ReportPageTest, ExportWritesTheRowsAndShowsWhere) {
     EXPECT_TRUE(lines.front().startsWith("\"Invoice\",\"Order\",\"Date\""));
     QTest::mouseClick(saved->findChild<QPushButton*>(QStringLiteral("csv-saved-done")),
                       Qt::LeftButton);
-    EXPECT_TRUE(waitFor([&] {
-        return !view->findChild<CsvSavedDialog*>(QStringLiteral("csv-saved-dialog"));
-    }));
+    EXPECT_TRUE(waitFor([&] { return !view->findChild<QDialog*>(QStringLiteral("csv-saved")); }));
 }
 
 TEST_F(ReportPageTest, ExportToAFolderThatCannotBeWrittenGivesANoticeAndNoDialog) {
@@ -273,7 +270,7 @@ TEST_F(ReportPageTest, ExportToAFolderThatCannotBeWrittenGivesANoticeAndNoDialog
     EXPECT_TRUE(notice.startsWith(QStringLiteral("Could not save "))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("Brovana-reports-invoice-detail-")));
     QTest::qWait(50);
-    EXPECT_EQ(view->findChild<CsvSavedDialog*>(), nullptr);
+    EXPECT_EQ(view->findChild<QDialog*>(QStringLiteral("csv-saved")), nullptr);
 }
 
 } // namespace
