@@ -195,7 +195,6 @@ OfflineFirstApi::OfflineFirstApi(OfflineServices services, std::unique_ptr<Local
     , m_folders(services.folders)
     , m_clock(services.clock)
     , m_random(services.random)
-    , m_folders(services.folders)
     , m_database(std::move(database))
     , m_printer(std::move(printer))
     , m_credentials(std::make_unique<CredentialCache>(

@@ -111,7 +111,6 @@ private:
     const UserFolders& m_folders;
     const Clock& m_clock;
     SecureRandom& m_random;
-    const UserFolders& m_folders;
     std::unique_ptr<LocalDatabase> m_database;
     std::unique_ptr<FolderPrinter> m_printer;
     std::unique_ptr<CredentialCache> m_credentials;
