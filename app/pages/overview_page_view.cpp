@@ -6,6 +6,7 @@
 #include "pages/overview_page.h"
 #include "pages/report_table.h"
 #include "pages/sales_chart.h"
+#include "pages/window_width.h"
 #include "records/csv_export_action.h"
 #include "records/record_details.h"
 #include "records/records_toolbar.h"
@@ -96,7 +97,7 @@ OverviewPageView::OverviewPageView(NativeWorkspace& workspace, const NativePage&
     connect(m_page, &OverviewPage::changed, this, &OverviewPageView::render);
     connect(&m_workspace, &NativeWorkspace::changed, m_page, &OverviewPage::refresh);
     connect(&m_workspace, &NativeWorkspace::changed, m_dates, &DateRangeBar::render);
-    arrange();
+    new WindowWidthFollower(this, [this](int width) { followWindow(width); });
     m_page->refresh();
     render();
 }
@@ -143,8 +144,17 @@ QWidget* OverviewPageView::buildCharts() {
     return row;
 }
 
-void OverviewPageView::arrange() {
-    const bool wide = window()->width() > RecordsView::wideWidth;
+void OverviewPageView::followWindow(int windowWidth) {
+    arrange(windowWidth > RecordsView::wideWidth);
+    // Two narrow cards share a line and keep within it when a scroll bar takes some of it.
+    const int width = ui::metricCardWidth(windowWidth);
+    for (auto* card : m_metrics) {
+        card->setMinimumWidth(*m_wide ? width : 0);
+        card->setMaximumWidth(width);
+    }
+}
+
+void OverviewPageView::arrange(bool wide) {
     if (m_wide == wide)
         return;
     m_wide = wide;
@@ -175,17 +185,6 @@ void OverviewPageView::arrange() {
 
 QString OverviewPageView::money(double amount) const {
     return QString::fromStdString(m_workspace.money(amount));
-}
-
-void OverviewPageView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    arrange();
-    // Two narrow cards share a line and keep within it when a scroll bar takes some of it.
-    const int width = ui::metricCardWidth(window()->width());
-    for (auto* card : m_metrics) {
-        card->setMinimumWidth(m_wide.value_or(true) ? width : 0);
-        card->setMaximumWidth(width);
-    }
 }
 
 void OverviewPageView::render() {

@@ -37,15 +37,14 @@ public:
 
     OverviewPage& controller() const { return *m_page; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void render();
     QWidget* buildMetrics();
     QWidget* buildCharts();
-    // Lays the cards and charts out for the window's width class, when that changed.
-    void arrange();
+    // Sizes the metric cards for the window's width and lays them and the charts out for its
+    // width class.
+    void followWindow(int windowWidth);
+    void arrange(bool wide);
     QString money(double amount) const;
 
     NativeWorkspace& m_workspace;

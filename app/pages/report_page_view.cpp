@@ -4,6 +4,7 @@
 #include "pages/date_range_bar.h"
 #include "pages/report_page.h"
 #include "pages/report_table.h"
+#include "pages/window_width.h"
 #include "records/csv_export_action.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
@@ -89,13 +90,10 @@ ReportPageView::ReportPageView(NativeWorkspace& workspace, const NativePage& pag
     connect(m_page, &ReportPage::changed, this, &ReportPageView::render);
     connect(&m_workspace, &NativeWorkspace::changed, m_page, &ReportPage::refresh);
     connect(&m_workspace, &NativeWorkspace::changed, m_dates, &DateRangeBar::render);
+    new WindowWidthFollower(
+        this, [this](int width) { m_dates->setCompact(width <= RecordsView::wideWidth); });
     m_page->refresh();
     render();
-}
-
-void ReportPageView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    m_dates->setCompact(window()->width() <= RecordsView::wideWidth);
 }
 
 void ReportPageView::render() {

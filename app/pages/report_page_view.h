@@ -30,9 +30,6 @@ public:
 
     ReportPage& controller() const { return *m_page; }
 
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void render();
     void showRows();

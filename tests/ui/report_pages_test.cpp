@@ -85,7 +85,9 @@ protected:
 
     void resize(QSize size) {
         view->resize(size);
-        QCoreApplication::processEvents();
+        // Each level of nested layouts posts its own layout request.
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -119,10 +121,17 @@ TEST_F(ReportPagesScreen, ReportPageWithRowsWideAndNarrow) {
     EXPECT_EQ(table->model()->rowCount(), int(expected));
     test::saveScreenshot(view.get(), QStringLiteral("report-invoice-detail-1280x720"));
 
+    auto* from = find<QPushButton>(QStringLiteral("report-date-from"));
+    auto* clear = find<QPushButton>(QStringLiteral("report-clear-dates"));
+    EXPECT_LT(clear->y(), from->geometry().bottom());
+
+    // The same page follows the narrower window: "Clear dates" moves to a second line.
     resize({400, 860});
-    page = reportView();
-    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(reportView(), page);
     EXPECT_TRUE(find<QTableView>(QStringLiteral("report-table"))->isVisible());
+    EXPECT_GT(clear->y(), from->geometry().bottom());
+    EXPECT_LE(page->width(), 400);
+
     test::saveScreenshot(view.get(), QStringLiteral("report-invoice-detail-400x860"));
 
     // Moving to another page clears the dates.

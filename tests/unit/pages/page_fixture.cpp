@@ -23,6 +23,8 @@ PageFixture::PageFixture()
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(14, 18, 14, 24);
     layout->addStretch();
+    // Like the workspace's scrolling body: a wide page does not hold the window wide.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void PageFixture::setPageData(const Json& data) {

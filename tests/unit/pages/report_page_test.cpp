@@ -267,7 +267,7 @@ TEST_F(ReportPageTest, ExportToAFolderThatCannotBeWrittenGivesANoticeAndNoDialog
     QTest::mouseClick(child<QPushButton>(view, "report-export"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return notices.count() == 1; }));
     const QString notice = notices.front().front().toString();
-    EXPECT_TRUE(notice.startsWith(QStringLiteral("Could not save "))) << notice.toStdString();
+    EXPECT_TRUE(notice.startsWith(QStringLiteral("Could not write "))) << notice.toStdString();
     EXPECT_TRUE(notice.contains(QStringLiteral("Brovana-reports-invoice-detail-")));
     QTest::qWait(50);
     EXPECT_EQ(view->findChild<QDialog*>(QStringLiteral("csv-saved")), nullptr);
