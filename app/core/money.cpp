@@ -5,13 +5,17 @@
 
 namespace brovana {
 
-std::string formatMoney(std::string_view currency, double amount) {
+std::string formatAmount(double amount) {
     char buffer[64];
     const double rounded = static_cast<double>(toCents(amount)) / 100.0;
     std::snprintf(buffer, sizeof buffer, "%.2f", rounded == 0 ? 0.0 : rounded);
+    return buffer;
+}
+
+std::string formatMoney(std::string_view currency, double amount) {
     std::string out(currency);
     out += ' ';
-    out += buffer;
+    out += formatAmount(amount);
     return out;
 }
 
