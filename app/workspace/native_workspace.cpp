@@ -1,7 +1,6 @@
 #include "workspace/native_workspace.h"
 
 #include "api/tovik_api.h"
-#include "core/money.h"
 #include "core/records.h"
 #include "model/page_catalogue.h"
 #include "platform/preference_store.h"
@@ -169,10 +168,7 @@ bool NativeWorkspace::can(std::string_view permission) const {
 }
 
 std::string NativeWorkspace::money(const Json& amount) const {
-    std::string currency = label(atPath(m_pageData, "settings.currency"));
-    if (currency.empty())
-        currency = "INR";
-    return formatMoney(currency, number(amount));
+    return pageMoney(m_pageData, amount);
 }
 
 void NativeWorkspace::notify(const QString& text) {
