@@ -1,7 +1,5 @@
 #include "shell/tovik_home.h"
 
-#include "public/demo_view.h"
-#include "public/native_demo.h"
 #include "shell/sign_in_controller.h"
 #include "shell/sign_in_form.h"
 #include "sync/offline_first_api.h"

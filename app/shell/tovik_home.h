@@ -1,5 +1,8 @@
 #pragma once
 
+#include "public/demo_view.h"
+#include "public/native_demo.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -11,8 +14,6 @@ class QVBoxLayout;
 namespace brovana {
 
 class Clock;
-class DemoView;
-class NativeDemo;
 class NativeWorkspace;
 class OfflineFirstApi;
 class PreferenceStore;
