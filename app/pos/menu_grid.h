@@ -57,6 +57,7 @@ public:
 
     static int columnsFor(int width);
     int columns() const;
+    void reset() override;
 
 signals:
     void dishChosen(int menuPosition);

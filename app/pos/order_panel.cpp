@@ -108,7 +108,7 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
                            "caption"))
     , m_review(ui::button(QStringLiteral("Review total"), "filled", QStringLiteral("pos-review")))
     , m_send(ui::button({}, "filled", QStringLiteral("pos-send")))
-    , m_collect(ui::button(QStringLiteral("Collect payment & send"), "tonal",
+    , m_collect(ui::button(QStringLiteral("Collect payment && send"), "tonal",
                            QStringLiteral("pos-collect")))
     , m_progress(new QProgressBar)
     , m_error(ui::label({}, "error")) {
