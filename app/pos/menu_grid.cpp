@@ -247,6 +247,13 @@ void MenuGrid::resizeEvent(QResizeEvent* event) {
     updateGrid();
 }
 
+bool MenuGrid::viewportEvent(QEvent* event) {
+    // The viewport also narrows when the scroll bar appears, without resizing the list.
+    if (event->type() == QEvent::Resize)
+        updateGrid();
+    return QListView::viewportEvent(event);
+}
+
 void MenuGrid::reset() {
     QListView::reset();
     updateGrid();
