@@ -186,6 +186,15 @@ TEST(RegisterView, ArrangementFollowsTheWidth) {
     w.clickDish(QStringLiteral("samosa"));
     EXPECT_EQ(orderPane->text(), QStringLiteral("Current order (2)"));
     test::saveScreenshot(w.window.get(), QStringLiteral("register-narrow-menu"));
+    // On a narrow window the item sheet rises from the bottom.
+    w.clickDish(QStringLiteral("butter-chicken"));
+    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
+    EXPECT_NE(w.window->findChild<QWidget*>(QStringLiteral("record-form-sheet")), nullptr);
+    test::saveScreenshot(w.window.get(), QStringLiteral("register-narrow-item-sheet"));
+    QTest::mouseClick(RegisterWindow::openForm()->findChild<QPushButton*>(
+                          QStringLiteral("record-form-cancel")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
     QTest::mouseClick(orderPane, Qt::LeftButton);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_TRUE(panel->isVisible());
