@@ -152,8 +152,8 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->setContentsMargins(0, 8, 0, 8);
     emptyLayout->setSpacing(10);
-    m_placedBanner = banner("check", m_placed, scheme.secondaryContainer,
-                            scheme.onSecondaryContainer);
+    m_placedBanner =
+        banner("check", m_placed, scheme.secondaryContainer, scheme.onSecondaryContainer);
     m_placedBanner->setObjectName(QStringLiteral("pos-order-placed-banner"));
     m_placed->setObjectName(QStringLiteral("pos-order-placed"));
     m_placed->setStyleSheet(QStringLiteral("font-weight: 600;"));

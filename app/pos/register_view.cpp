@@ -166,10 +166,9 @@ void RegisterView::renderChips() {
     }
     auto* group = new QButtonGroup(m_chips);
     const auto addChip = [&](const QString& text, const std::string& category) {
-        auto* chip = new ui::Chip(text,
-                                  category.empty()
-                                            ? QStringLiteral("pos-category-all")
-                                            : QStringLiteral("pos-category-") + qs(category));
+        auto* chip =
+            new ui::Chip(text, category.empty() ? QStringLiteral("pos-category-all")
+                                                : QStringLiteral("pos-category-") + qs(category));
         chip->setProperty("category", qs(category));
         group->addButton(chip);
         m_chipsLayout->addWidget(chip);
@@ -196,9 +195,8 @@ void RegisterView::renderMenu() {
 
 void RegisterView::renderOrder() {
     const bool busy = m_register.busy();
-    m_orderPaneButton->setText(
-        QStringLiteral("Current order (%1)")
-            .arg(qs(label(quantityValue(m_register.totalQuantity())))));
+    m_orderPaneButton->setText(QStringLiteral("Current order (%1)")
+                                   .arg(qs(label(quantityValue(m_register.totalQuantity())))));
     m_paneSwitch->setEnabled(!busy);
     const bool menuPane = m_register.pane() == NativeRegister::Pane::Menu;
     m_menuPaneButton->setChecked(menuPane);
@@ -211,7 +209,7 @@ void RegisterView::renderOrder() {
 
 void RegisterView::arrange() {
     const int windowWidth = window()->width();
-    const Arrangement wanted = windowWidth <= narrowWindow ? Arrangement::Panes
+    const Arrangement wanted = windowWidth <= narrowWindow  ? Arrangement::Panes
                                : width() >= sideBySideWidth ? Arrangement::SideBySide
                                                             : Arrangement::Stacked;
     if (m_arranged && wanted == m_arrangement)

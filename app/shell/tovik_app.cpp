@@ -38,6 +38,7 @@ TovikApp::TovikApp(ApiFactory createApi, PreferenceStore& preferences, const Clo
     setObjectName(QStringLiteral("tovik-app"));
     setWindowTitle(QStringLiteral("Brovana"));
     ui::applyTheme(this);
+    ui::applyApplicationTheme();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);

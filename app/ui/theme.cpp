@@ -1,5 +1,6 @@
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
@@ -94,6 +95,7 @@ QPushButton[variant="filled"] { background: @primary; color: @onPrimary; }
 QPushButton[variant="filled"]:hover { background: @primaryHover; }
 QPushButton[variant="filled"]:disabled { background: @disabledFill; color: @disabled; }
 QPushButton[variant="tonal"] { background: @secondaryContainer; color: @onSecondaryContainer; }
+QPushButton[variant="tonal"]:disabled { background: @disabledFill; color: @disabled; }
 QPushButton[variant="outlined"] { border: 1px solid @outline; }
 QPushButton[variant="outlined"]:disabled { border: 1px solid @disabledFill; }
 QToolButton { border: none; border-radius: 18px; padding: 6px; background: transparent; }
@@ -157,8 +159,9 @@ QMenu::item:selected { background: @primaryContainer; }
     return qss;
 }
 
-void applyTheme(QWidget* root, const ColorScheme& scheme) {
-    QPalette palette = root->palette();
+namespace {
+
+QPalette themedPalette(QPalette palette, const ColorScheme& scheme) {
     palette.setColor(QPalette::Window, scheme.surface);
     palette.setColor(QPalette::Base, scheme.surfaceBright);
     palette.setColor(QPalette::AlternateBase, scheme.surfaceContainer);
@@ -171,11 +174,26 @@ void applyTheme(QWidget* root, const ColorScheme& scheme) {
     palette.setColor(QPalette::PlaceholderText, scheme.outline);
     palette.setColor(QPalette::ToolTipBase, scheme.onSurface);
     palette.setColor(QPalette::ToolTipText, scheme.surfaceBright);
-    root->setPalette(palette);
-    QFont font = root->font();
+    return palette;
+}
+
+QFont themedFont(QFont font) {
     font.setPixelSize(14);
-    root->setFont(font);
+    return font;
+}
+
+} // namespace
+
+void applyTheme(QWidget* root, const ColorScheme& scheme) {
+    root->setPalette(themedPalette(root->palette(), scheme));
+    root->setFont(themedFont(root->font()));
     root->setStyleSheet(styleSheet(scheme));
+}
+
+void applyApplicationTheme(const ColorScheme& scheme) {
+    QApplication::setPalette(themedPalette(QApplication::palette(), scheme));
+    QApplication::setFont(themedFont(QApplication::font()));
+    qApp->setStyleSheet(styleSheet(scheme));
 }
 
 } // namespace brovana::ui

@@ -40,9 +40,8 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard",   "settings", "backup",
-                                           "assistant",   "connections", "report",
-                                           "discovery",   "reports"};
+const std::set<std::string> detailKinds = {"dashboard",   "settings", "backup",    "assistant",
+                                           "connections", "report",   "discovery", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -391,12 +390,11 @@ void WorkspaceView::renderBody() {
     const bool wide = width() > 840;
     // The register arranges itself for the width; it is made afresh only for another outlet.
     const bool pos = page && page->kind == "pos";
-    const std::string key =
-        !page     ? std::string("none")
-        : waiting ? "loading"
-        : pos     ? page->id + "|pos|" + m_workspace.outletId().value_or("")
-                  : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
-                    (m_layoutClass == LayoutClass::Narrow ? "N" : "");
+    const std::string key = !page     ? std::string("none")
+                            : waiting ? "loading"
+                            : pos     ? page->id + "|pos|" + m_workspace.outletId().value_or("")
+                                      : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
+                                        (m_layoutClass == LayoutClass::Narrow ? "N" : "");
     const bool details = page && !waiting && m_workspace.page()->kind != "records" &&
                          (page->id == "platform/health" || page->kind == "account" ||
                           detailKinds.contains(page->kind));

@@ -241,7 +241,11 @@ void BM_PlaceOfflineOrder(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_PlaceOfflineOrder)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_PlaceOfflineOrder)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->UseRealTime();
 
 } // namespace
 } // namespace brovana

@@ -1,4 +1,5 @@
 #include "core/records.h"
+#include "offline/local_database.h"
 #include "platform/clock.h"
 #include "platform/file_secure_storage.h"
 #include "platform/secure_random.h"
@@ -11,7 +12,6 @@
 #include "sandbox_process.h"
 #include "screenshots.h"
 #include "server_fixture.h"
-#include "offline/local_database.h"
 #include "shell/tovik_home.h"
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,10 +70,10 @@ QWidget* openForm() {
     return nullptr;
 }
 
-QMessageBox* confirmation() {
+QWidget* confirmation() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == QStringLiteral("pos-confirm") && top->isVisible())
-            return qobject_cast<QMessageBox*>(top);
+            return top;
     return nullptr;
 }
 
@@ -90,8 +89,8 @@ class RegisterSale : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sandbox.start(true));
-        home = std::make_unique<TovikHome>(terminal.openApi(sandbox.origin()),
-                                           terminal.preferences, terminal.clock);
+        home = std::make_unique<TovikHome>(terminal.openApi(sandbox.origin()), terminal.preferences,
+                                           terminal.clock);
         ui::applyTheme(home.get());
         home->resize(1280, 800);
         home->show();
@@ -160,9 +159,11 @@ protected:
     }
     void confirmOrder() {
         ASSERT_TRUE(eventually([] { return confirmation() != nullptr; }));
-        QTest::mouseClick(confirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
-                          Qt::LeftButton);
-        ASSERT_TRUE(eventually([&] { return pos().lastPlaced().has_value() || !pos().error().empty(); }));
+        QTest::mouseClick(
+            confirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
+            Qt::LeftButton);
+        ASSERT_TRUE(
+            eventually([&] { return pos().lastPlaced().has_value() || !pos().error().empty(); }));
         ASSERT_EQ(pos().error(), "");
     }
     // Review total: the details form opens first (no order type yet) and is taken as it is.
@@ -170,11 +171,13 @@ protected:
         click("pos-review");
         ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
         submit();
-        ASSERT_TRUE(eventually([&] { return pos().quote().has_value() || !pos().error().empty(); }));
+        ASSERT_TRUE(
+            eventually([&] { return pos().quote().has_value() || !pos().error().empty(); }));
         ASSERT_EQ(pos().error(), "");
     }
     Json serverWorkspace() {
-        return QCoro::waitFor(home->api().remoteRequest("/api/restaurant", outletRequest(outletId)));
+        return QCoro::waitFor(
+            home->api().remoteRequest("/api/restaurant", outletRequest(outletId)));
     }
     int serverOrderCount() {
         const Json state = QCoro::waitFor(home->api().remoteRequest("/__sandbox/state", {}));

@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -37,10 +36,10 @@ void submitForm() {
                       Qt::LeftButton);
 }
 
-QMessageBox* confirmation() {
+QWidget* confirmation() {
     for (QWidget* top : QApplication::topLevelWidgets())
         if (top->objectName() == QStringLiteral("pos-confirm") && top->isVisible())
-            return qobject_cast<QMessageBox*>(top);
+            return top;
     return nullptr;
 }
 
@@ -50,12 +49,13 @@ protected:
         terminal.server.setHandler([](const test::RecordedRequest&) {
             return test::ScriptedResponse::json(200, test::anonymousSession());
         });
-        home = std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences,
-                                           terminal.clock);
+        home =
+            std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences, terminal.clock);
         ui::applyTheme(home.get());
         home->resize(1280, 800);
         home->show();
-        ASSERT_TRUE(eventually([&] { return !home->findChild<QWidget*>("login-restoring")->isVisible(); }));
+        ASSERT_TRUE(
+            eventually([&] { return !home->findChild<QWidget*>("login-restoring")->isVisible(); }));
     }
 
     void TearDown() override {
@@ -124,7 +124,7 @@ TEST_F(DemoTest, SaleThroughTheKitchenTouchesNeitherServerNorDatabase) {
     emit method->activated(method->currentIndex());
     submitForm();
     ASSERT_TRUE(eventually([] { return confirmation() != nullptr; }));
-    EXPECT_EQ(confirmation()->informativeText(),
+    EXPECT_EQ(confirmation()->findChild<QLabel*>(QStringLiteral("pos-confirm-text"))->text(),
               QStringLiteral("3 order lines · ₹198.00\nRecord the selected payment and send to "
                              "kitchen."));
     QTest::mouseClick(confirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),

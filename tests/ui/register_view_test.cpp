@@ -59,20 +59,21 @@ Json catalogue() {
                                {"options",
                                 {{{"id", "butter"}, {"name", "Extra butter"}, {"price", 25}},
                                  {{"id", "raita"}, {"name", "Raita"}, {"price", 50}}}}}};
-    return {{"menu", menu},
-            {"combos",
-             {{{"id", "thali"},
-               {"name", "Veg Thali"},
-               {"category", "Combos"},
-               {"price", 320},
-               {"emoji", "🍱"},
-               {"description", "A main, a bread and a dessert."},
-               {"groups",
-                {{{"id", "main"},
-                  {"name", "Main"},
-                  {"options", {{{"itemId", "dal"}}, {{"itemId", "paneer-butter"}}}}}}}}}},
-            {"diningOptions", {{{"name", "Dine-in"}, {"isDefault", true}}, {{"name", "Takeaway"}}}},
-            {"paymentTypes", {{{"id", "cash"}, {"name", "Cash"}}, {{"id", "card"}, {"name", "Card"}}}}};
+    return {
+        {"menu", menu},
+        {"combos",
+         {{{"id", "thali"},
+           {"name", "Veg Thali"},
+           {"category", "Combos"},
+           {"price", 320},
+           {"emoji", "🍱"},
+           {"description", "A main, a bread and a dessert."},
+           {"groups",
+            {{{"id", "main"},
+              {"name", "Main"},
+              {"options", {{{"itemId", "dal"}}, {{"itemId", "paneer-butter"}}}}}}}}}},
+        {"diningOptions", {{{"name", "Dine-in"}, {"isDefault", true}}, {{"name", "Takeaway"}}}},
+        {"paymentTypes", {{{"id", "cash"}, {"name", "Cash"}}, {{"id", "card"}, {"name", "Card"}}}}};
 }
 
 QCoro::Task<Json> serverQuote(Json draft) {
@@ -80,12 +81,9 @@ QCoro::Task<Json> serverQuote(Json draft) {
     for (const Json& line : records(draft["items"]))
         subtotal += number(line["price"]) * number(line["qty"]);
     const double tax = subtotal * 0.05;
-    co_return Json{{"subtotal", subtotal},
-                   {"discountAmount", 0},
-                   {"taxAmount", tax},
-                   {"serviceAmount", subtotal * 0.05},
-                   {"rounding", 0.0},
-                   {"total", subtotal + 2 * tax}};
+    co_return Json{{"subtotal", subtotal}, {"discountAmount", 0},
+                   {"taxAmount", tax},     {"serviceAmount", subtotal * 0.05},
+                   {"rounding", 0.0},      {"total", subtotal + 2 * tax}};
 }
 
 QCoro::Task<Json> placed(Json, double, Json) {
@@ -191,9 +189,9 @@ TEST(RegisterView, ArrangementFollowsTheWidth) {
     ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
     EXPECT_NE(w.window->findChild<QWidget*>(QStringLiteral("record-form-sheet")), nullptr);
     test::saveScreenshot(w.window.get(), QStringLiteral("register-narrow-item-sheet"));
-    QTest::mouseClick(RegisterWindow::openForm()->findChild<QPushButton*>(
-                          QStringLiteral("record-form-cancel")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        RegisterWindow::openForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
+        Qt::LeftButton);
     ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
     QTest::mouseClick(orderPane, Qt::LeftButton);
     EXPECT_FALSE(menu->isVisible());
@@ -298,9 +296,9 @@ TEST(RegisterView, ChipsEmptyStateAndReview) {
     QTest::mouseClick(review, Qt::LeftButton); // no order type yet: the details open first
     ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
     test::saveScreenshot(RegisterWindow::openForm()->window(), QStringLiteral("register-details"));
-    QTest::mouseClick(RegisterWindow::openForm()->findChild<QPushButton*>(
-                          QStringLiteral("record-form-submit")),
-                      Qt::LeftButton);
+    QTest::mouseClick(
+        RegisterWindow::openForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
+        Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return w.pos->quote().has_value(); }));
     EXPECT_EQ(w.find<QLabel>(QStringLiteral("pos-quote-total-amount"))->text(),
               QStringLiteral("INR 1215.50"));
@@ -313,10 +311,11 @@ TEST(RegisterView, ChipsEmptyStateAndReview) {
 
     w.clickDish(QStringLiteral("butter-chicken"));
     ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
-    test::saveScreenshot(RegisterWindow::openForm()->window(), QStringLiteral("register-item-sheet"));
-    QTest::mouseClick(RegisterWindow::openForm()->findChild<QPushButton*>(
-                          QStringLiteral("record-form-cancel")),
-                      Qt::LeftButton);
+    test::saveScreenshot(RegisterWindow::openForm()->window(),
+                         QStringLiteral("register-item-sheet"));
+    QTest::mouseClick(
+        RegisterWindow::openForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
+        Qt::LeftButton);
     ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
     EXPECT_TRUE(w.pos->quote().has_value()) << "a dismissed sheet changes nothing";
 }
