@@ -218,8 +218,6 @@ int MenuGrid::columns() const {
 }
 
 void MenuGrid::keyPressEvent(QKeyEvent* event) {
-    const bool plain =
-        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -227,15 +225,14 @@ void MenuGrid::keyPressEvent(QKeyEvent* event) {
         if (currentIndex().isValid())
             emit dishChosen(currentIndex().data(MenuGridModel::MenuPositionRole).toInt());
         return;
-    case Qt::Key_Slash:
-        emit searchRequested({});
-        return;
     default:
         break;
     }
-    const QString text = event->text();
-    if (plain && !text.isEmpty() && text.at(0).isPrint()) {
-        emit searchRequested(text);
+    // Typed text is not a search of the list's own: it goes up to the register's search field.
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!command && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
         return;
     }
     QListView::keyPressEvent(event);

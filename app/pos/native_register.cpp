@@ -88,7 +88,7 @@ QCoro::Task<void> NativeRegister::add(int menuPosition) {
         RecordFormRequest sheet{.title = QString::fromStdString(label(atPath(entry, "name"))),
                                 .fields = itemSheetFields(entry, m_menu, m_index, m_host.money),
                                 .initial = {{"qty", 1}},
-                                .sources = m_host.sources ? m_host.sources() : Json::object(),
+                                .sources = formSources(),
                                 .submitLabel = QStringLiteral("Add to order")};
         const std::optional<Json> values = co_await m_prompts->editRecord(std::move(sheet));
         if (!self || !values || m_busy)
@@ -139,7 +139,7 @@ QCoro::Task<bool> NativeRegister::customerDetails() {
                            .fields =
                                orderDetailsFields(m_diningOptions, m_settings, m_host.guestMode),
                            .initial = orderDetailsInitial(m_diningOptions, m_details),
-                           .sources = m_host.sources ? m_host.sources() : Json::object(),
+                           .sources = formSources(),
                            .submitLabel = QStringLiteral("Use details")};
     const std::optional<Json> values = co_await m_prompts->editRecord(std::move(form));
     if (!self || !values || m_busy)
@@ -186,7 +186,7 @@ QCoro::Task<void> NativeRegister::place(bool paid) {
     if (paid) {
         RecordFormRequest collect{.title = QString::fromStdString("Collect " + m_host.money(total)),
                                   .fields = paymentFields(),
-                                  .sources = m_host.sources ? m_host.sources() : Json::object(),
+                                  .sources = formSources(),
                                   .submitLabel = QStringLiteral("Confirm collection")};
         const std::optional<Json> values = co_await m_prompts->editRecord(std::move(collect));
         if (!self || !values)
@@ -285,6 +285,10 @@ std::string NativeRegister::nextLineId() {
     // Two taps within one microsecond still get lines of their own.
     m_lastLineId = std::max(now, m_lastLineId + 1);
     return std::to_string(m_lastLineId);
+}
+
+Json NativeRegister::formSources() const {
+    return m_host.sources ? m_host.sources() : Json::object();
 }
 
 void NativeRegister::discardQuote() {

@@ -152,7 +152,6 @@ QWidget* RegisterView::buildMenuPane() {
     layout->addWidget(m_noDishes, 1);
     connect(m_grid, &MenuGrid::dishChosen, this,
             [this](int position) { m_register.add(position); });
-    connect(m_grid, &MenuGrid::searchRequested, this, &RegisterView::focusSearch);
     return pane;
 }
 

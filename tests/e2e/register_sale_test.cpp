@@ -9,6 +9,7 @@
 #include "pos/native_register.h"
 #include "pos/register_view.h"
 #include "records/records_view.h"
+#include "register_driver.h"
 #include "sandbox_process.h"
 #include "screenshots.h"
 #include "server_fixture.h"
@@ -61,21 +62,6 @@ struct RealTerminal {
     SystemClock clock;
     OpenSslRandom random;
 };
-
-QWidget* openForm() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* form = top->findChild<QWidget*>(QStringLiteral("record-form"));
-            form && form->isVisible())
-            return form;
-    return nullptr;
-}
-
-QWidget* confirmation() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QStringLiteral("pos-confirm") && top->isVisible())
-            return top;
-    return nullptr;
-}
 
 Json ordersWithId(const Json& db, const std::string& id) {
     Json found = Json::array();
@@ -130,17 +116,12 @@ protected:
     }
 
     void clickDish(const char* id) {
-        RegisterView* view = registerView();
-        const QModelIndex index = view->model()->indexOfDish(QString::fromLatin1(id));
-        ASSERT_TRUE(index.isValid()) << id;
-        view->grid()->scrollTo(index);
-        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {},
-                          view->grid()->visualRect(index).center());
+        ASSERT_TRUE(test::clickDish(registerView(), QString::fromLatin1(id))) << id;
     }
 
     // In the open form: picks a drop-down's choice, toggles chips, submits.
     static void choose(const char* key, const char* id) {
-        auto* box = openForm()->findChild<QComboBox*>(QString::fromLatin1(key));
+        auto* box = openRecordForm()->findChild<QComboBox*>(QString::fromLatin1(key));
         ASSERT_NE(box, nullptr) << key;
         const int index = box->findData(QString::fromLatin1(id));
         ASSERT_GE(index, 0) << id;
@@ -148,19 +129,20 @@ protected:
         emit box->activated(index);
     }
     static void toggle(const char* chip) {
-        auto* button = openForm()->findChild<QAbstractButton*>(QString::fromLatin1(chip));
+        auto* button = openRecordForm()->findChild<QAbstractButton*>(QString::fromLatin1(chip));
         ASSERT_NE(button, nullptr) << chip;
         QTest::mouseClick(button, Qt::LeftButton);
     }
     static void submit() {
-        QTest::mouseClick(openForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
-                          Qt::LeftButton);
-        ASSERT_TRUE(eventually([] { return openForm() == nullptr; }));
+        QTest::mouseClick(
+            openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
+            Qt::LeftButton);
+        ASSERT_TRUE(eventually([] { return openRecordForm() == nullptr; }));
     }
     void confirmOrder() {
-        ASSERT_TRUE(eventually([] { return confirmation() != nullptr; }));
+        ASSERT_TRUE(eventually([] { return openConfirmation() != nullptr; }));
         QTest::mouseClick(
-            confirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
+            openConfirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
             Qt::LeftButton);
         ASSERT_TRUE(
             eventually([&] { return pos().lastPlaced().has_value() || !pos().error().empty(); }));
@@ -169,7 +151,7 @@ protected:
     // Review total: the details form opens first (no order type yet) and is taken as it is.
     void review() {
         click("pos-review");
-        ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+        ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
         submit();
         ASSERT_TRUE(
             eventually([&] { return pos().quote().has_value() || !pos().error().empty(); }));
@@ -201,13 +183,13 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     auto* search = find<QLineEdit>("pos-search");
     QTest::keyClicks(search, QStringLiteral("butter chicken"));
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
     choose("variantId", "full");
     toggle("addon_extras:extra-butter");
     submit();
     search->clear();
     clickDish("combo-thali");
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
     toggle("combo_main:dish-paneer-butter");
     toggle("combo_bread:dish-garlic-naan");
     submit();
@@ -219,7 +201,7 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     saveScreenshot(home.get(), QStringLiteral("e2e-register-review"));
 
     click("pos-collect");
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
     choose("method", "card");
     submit();
     confirmOrder();

@@ -4,6 +4,7 @@
 #include "pos/native_register.h"
 #include "pos/order_panel.h"
 #include "pos/register_view.h"
+#include "register_driver.h"
 #include "screenshots.h"
 #include "server_fixture.h"
 #include "ui/theme.h"
@@ -119,20 +120,8 @@ struct RegisterWindow {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return window->findChild<T*>(name);
     }
-    // The open record form (a dialog on wide windows, a sheet on narrow ones), or nullptr.
-    static QWidget* openForm() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* form = top->findChild<QWidget*>(QStringLiteral("record-form"));
-                form && form->isVisible())
-                return form;
-        return nullptr;
-    }
     void clickDish(const QString& id) {
-        const QModelIndex index = view->model()->indexOfDish(id);
-        ASSERT_TRUE(index.isValid()) << id.toStdString();
-        view->grid()->scrollTo(index);
-        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {},
-                          view->grid()->visualRect(index).center());
+        ASSERT_TRUE(test::clickDish(view, id)) << id.toStdString();
     }
 
     std::unique_ptr<NativeRegister> pos;
@@ -186,13 +175,13 @@ TEST(RegisterView, ArrangementFollowsTheWidth) {
     test::saveScreenshot(w.window.get(), QStringLiteral("register-narrow-menu"));
     // On a narrow window the item sheet rises from the bottom.
     w.clickDish(QStringLiteral("butter-chicken"));
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
     EXPECT_NE(w.window->findChild<QWidget*>(QStringLiteral("record-form-sheet")), nullptr);
     test::saveScreenshot(w.window.get(), QStringLiteral("register-narrow-item-sheet"));
     QTest::mouseClick(
-        RegisterWindow::openForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
+        test::openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
         Qt::LeftButton);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() == nullptr; }));
     QTest::mouseClick(orderPane, Qt::LeftButton);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_TRUE(panel->isVisible());
@@ -216,11 +205,11 @@ TEST(RegisterView, KeyboardSale) {
     QTest::keyClicks(search, QStringLiteral("butter ch"));
     ASSERT_EQ(w.view->model()->rowCount(), 1);
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
-    QWidget* sheet = RegisterWindow::openForm();
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    QWidget* sheet = test::openRecordForm();
     EXPECT_NE(sheet->findChild<QComboBox*>(QStringLiteral("variantId")), nullptr);
     QTest::keyClick(sheet->window(), Qt::Key_Escape);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() == nullptr; }));
     EXPECT_TRUE(w.pos->lines().empty());
     w.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
@@ -294,10 +283,10 @@ TEST(RegisterView, ChipsEmptyStateAndReview) {
     auto* review = w.find<QPushButton>(QStringLiteral("pos-review"));
     EXPECT_TRUE(review->isEnabled());
     QTest::mouseClick(review, Qt::LeftButton); // no order type yet: the details open first
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
-    test::saveScreenshot(RegisterWindow::openForm()->window(), QStringLiteral("register-details"));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    test::saveScreenshot(test::openRecordForm()->window(), QStringLiteral("register-details"));
     QTest::mouseClick(
-        RegisterWindow::openForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
+        test::openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
         Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return w.pos->quote().has_value(); }));
     EXPECT_EQ(w.find<QLabel>(QStringLiteral("pos-quote-total-amount"))->text(),
@@ -310,13 +299,12 @@ TEST(RegisterView, ChipsEmptyStateAndReview) {
     test::saveScreenshot(w.window.get(), QStringLiteral("register-wide-review"));
 
     w.clickDish(QStringLiteral("butter-chicken"));
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
-    test::saveScreenshot(RegisterWindow::openForm()->window(),
-                         QStringLiteral("register-item-sheet"));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    test::saveScreenshot(test::openRecordForm()->window(), QStringLiteral("register-item-sheet"));
     QTest::mouseClick(
-        RegisterWindow::openForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
+        test::openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
         Qt::LeftButton);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() == nullptr; }));
     EXPECT_TRUE(w.pos->quote().has_value()) << "a dismissed sheet changes nothing";
 }
 
