@@ -222,7 +222,8 @@ BENCHMARK(BM_PlaceOfflineOrder)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 } // namespace brovana
