@@ -36,7 +36,7 @@ QCoro::Task<std::optional<Json>> RegisterDialogs::editRecord(RecordFormRequest f
 QCoro::Task<bool> RegisterDialogs::confirm(QString title, QString text, QString no, QString yes) {
     if (!m_context)
         co_return false;
-    auto* box = new QDialog(m_context->window());
+    auto* box = new QDialog(ui::overlayHost(m_context));
     box->setObjectName(QStringLiteral("pos-confirm"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowTitle(title);

@@ -1,5 +1,8 @@
 #include "ui/bottom_sheet.h"
 
+#include "ui/controls.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -9,7 +12,7 @@
 namespace brovana::ui {
 
 BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
-    : QWidget(over->window())
+    : QWidget(overlayHost(over))
     , m_maxWidth(maxWidth)
     , m_heightFraction(heightFraction)
     , m_panel(new QFrame(this))
@@ -19,6 +22,7 @@ BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
     m_content->setSpacing(8);
     setFocusPolicy(Qt::StrongFocus);
     parentWidget()->installEventFilter(this);
+    m_panel->installEventFilter(this);
 }
 
 BottomSheet::~BottomSheet() {
@@ -30,6 +34,7 @@ void BottomSheet::setModal(bool modal) {
 }
 
 void BottomSheet::open() {
+    m_focusBefore = QApplication::focusWidget();
     if (m_modal) {
         for (QWidget* sibling : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (sibling != this && sibling->isEnabled() && !sibling->isWindow()) {
@@ -49,12 +54,16 @@ void BottomSheet::dismiss() {
     m_dismissed = true;
     releaseBackground();
     hide();
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     emit dismissed();
     deleteLater();
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    // It follows the size of the view it covers and of its own content.
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
+        (watched == m_panel && event->type() == QEvent::LayoutRequest))
         place();
     return QWidget::eventFilter(watched, event);
 }

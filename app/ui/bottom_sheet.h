@@ -9,9 +9,9 @@ class QVBoxLayout;
 
 namespace brovana::ui {
 
-// A sheet that rises from the bottom edge of a window over a dimmed backdrop: at most
-// maxWidth wide and heightFraction of the window high. A click on the backdrop or Escape
-// closes it. It deletes itself once closed.
+// A sheet that rises from the bottom edge of the view holding `over` (overlayHost) over a dimmed
+// backdrop: at most maxWidth wide and heightFraction of that view high. A click on the backdrop or
+// Escape closes it. It deletes itself once closed.
 class BottomSheet : public QWidget {
     Q_OBJECT
 public:
@@ -47,6 +47,8 @@ private:
     bool m_dismissed = false;
     bool m_modal = false;
     QList<QPointer<QWidget>> m_disabled;
+    // Where the keyboard focus was when the sheet opened; it goes back there when it closes.
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace brovana::ui

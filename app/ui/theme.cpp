@@ -1,6 +1,5 @@
 #include "ui/theme.h"
 
-#include <QApplication>
 #include <QPalette>
 #include <QWidget>
 #include <algorithm>
@@ -88,7 +87,7 @@ QLineEdit[invalid="true"], QComboBox[invalid="true"], QPlainTextEdit[invalid="tr
 QLineEdit:disabled, QComboBox:disabled { color: @outline; background: @container; }
 QComboBox::drop-down { border: none; width: 24px; }
 QComboBox QAbstractItemView { background: @bright; border: 1px solid @outlineVariant; selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }
-QPushButton { border: none; border-radius: 20px; padding: 8px 16px; font-weight: 600; background: transparent; color: @primary; }
+QPushButton { border: none; border-radius: 19px; padding: 8px 16px; min-height: 22px; font-weight: 600; background: transparent; color: @primary; }
 QPushButton:hover { background: @hoverPrimary; }
 QPushButton:disabled { color: @disabled; }
 QPushButton[variant="filled"] { background: @primary; color: @onPrimary; }
@@ -104,9 +103,9 @@ QToolButton:checked { background: @secondaryContainer; }
 QToolButton[variant="chip"] { border: 1px solid @outlineVariant; border-radius: 8px; padding: 5px 12px; }
 QToolButton[variant="chip"]:checked { background: @secondaryContainer; border-color: @secondaryContainer; }
 QToolButton[variant="nav-item"] { border-radius: 12px; padding: 8px 12px; text-align: left; }
-QToolButton[variant="nav-item"]:checked { background: @primaryContainer; color: @onPrimaryContainer; font-weight: 600; }
+QToolButton[variant="nav-item"][current="true"] { background: @primaryContainer; color: @onPrimaryContainer; font-weight: 600; }
 QToolButton[variant="bottom-nav"] { border-radius: 14px; padding: 4px 6px; font-size: 12px; }
-QToolButton[variant="bottom-nav"]:checked { color: @onPrimaryContainer; font-weight: 600; background: transparent; }
+QToolButton[variant="bottom-nav"][current="true"] { color: @onPrimaryContainer; font-weight: 600; }
 QProgressBar { border: none; background: @primaryContainer; max-height: 3px; min-height: 3px; }
 QProgressBar::chunk { background: @primary; }
 QScrollArea { border: none; background: transparent; }
@@ -159,9 +158,8 @@ QMenu::item:selected { background: @primaryContainer; }
     return qss;
 }
 
-namespace {
-
-QPalette themedPalette(QPalette palette, const ColorScheme& scheme) {
+void applyTheme(QWidget* root, const ColorScheme& scheme) {
+    QPalette palette = root->palette();
     palette.setColor(QPalette::Window, scheme.surface);
     palette.setColor(QPalette::Base, scheme.surfaceBright);
     palette.setColor(QPalette::AlternateBase, scheme.surfaceContainer);
@@ -174,26 +172,11 @@ QPalette themedPalette(QPalette palette, const ColorScheme& scheme) {
     palette.setColor(QPalette::PlaceholderText, scheme.outline);
     palette.setColor(QPalette::ToolTipBase, scheme.onSurface);
     palette.setColor(QPalette::ToolTipText, scheme.surfaceBright);
-    return palette;
-}
-
-QFont themedFont(QFont font) {
+    root->setPalette(palette);
+    QFont font = root->font();
     font.setPixelSize(14);
-    return font;
-}
-
-} // namespace
-
-void applyTheme(QWidget* root, const ColorScheme& scheme) {
-    root->setPalette(themedPalette(root->palette(), scheme));
-    root->setFont(themedFont(root->font()));
+    root->setFont(font);
     root->setStyleSheet(styleSheet(scheme));
-}
-
-void applyApplicationTheme(const ColorScheme& scheme) {
-    QApplication::setPalette(themedPalette(QApplication::palette(), scheme));
-    QApplication::setFont(themedFont(QApplication::font()));
-    qApp->setStyleSheet(styleSheet(scheme));
 }
 
 } // namespace brovana::ui

@@ -56,8 +56,5 @@ QString styleSheet(const ColorScheme& scheme);
 
 // Palette, font and style sheet on a root view; every child follows.
 void applyTheme(QWidget* root, const ColorScheme& scheme = ColorScheme::brovana());
-// The same for the whole application, so that windows of their own (dialogs over the host's
-// window, which is not a child of the root view) follow too.
-void applyApplicationTheme(const ColorScheme& scheme = ColorScheme::brovana());
 
 } // namespace brovana::ui

@@ -1,4 +1,5 @@
 // Offline order placement on a large outlet, and replay of a long outbox against the sandbox.
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "core/records.h"
 #include "offline/local_database.h"
@@ -18,7 +19,6 @@
 namespace brovana {
 namespace {
 
-constexpr const char* restaurantPath = "/api/restaurant";
 
 Json largeOutlet(int orders) {
     Json db = {{"revision", 7},
