@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -144,6 +145,28 @@ TEST(RegisterGrid, ColumnsAndTileGeometry) {
     }
     EXPECT_EQ(MenuTileDelegate::tileRect(QRect(149, 0, 149, 168), 300),
               QRect((300 - 12) / 2 + 12, 0, (300 - 12) / 2, MenuTileDelegate::tileHeight));
+}
+
+// Narrowing the menu to one dish hides the scroll bar and clearing the search shows it again:
+// the tiles then still fill the columns of the narrower viewport, row by row.
+TEST(RegisterView, TilesKeepTheirColumnsWhenTheScrollBarComesBack) {
+    for (const int windowWidth : {1000, 1280}) {
+        RegisterWindow w(catalogue(), {windowWidth, 600});
+        auto* search = w.find<QLineEdit>(QStringLiteral("pos-search"));
+        QTest::keyClicks(search, QStringLiteral("butter ch"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.view->model()->rowCount(), 1);
+        search->clear();
+        QCoreApplication::processEvents();
+        MenuGrid* grid = w.view->grid();
+        ASSERT_TRUE(grid->verticalScrollBar()->isVisible()) << windowWidth;
+        const int columns = grid->columns();
+        EXPECT_LE(grid->gridSize().width() * columns, grid->viewport()->width()) << windowWidth;
+        const QRect first = grid->visualRect(w.view->model()->index(0));
+        const QRect last = grid->visualRect(w.view->model()->index(columns - 1));
+        EXPECT_EQ(last.y(), first.y()) << windowWidth;
+        EXPECT_GT(last.x(), first.x()) << windowWidth;
+    }
 }
 
 TEST(RegisterView, ArrangementFollowsTheWidth) {
