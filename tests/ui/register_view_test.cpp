@@ -9,6 +9,7 @@
 #include "server_fixture.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QDialog>
@@ -259,6 +260,26 @@ TEST(RegisterView, KeyboardSale) {
               QStringLiteral("Increase Paneer Tikka"));
     EXPECT_EQ(w.view->model()->data(w.view->model()->index(0), Qt::AccessibleTextRole),
               QStringLiteral("Samosa, INR 60.00"));
+}
+
+// When the register opens (after sign-in, or from the navigation) the keyboard focus is left
+// on whatever had it before: the cashier's first keystrokes must reach the dish search.
+TEST(RegisterView, OpeningTheRegisterPutsTheCursorInTheDishSearch) {
+    RegisterWindow w;
+    w.view->hide();
+    auto* elsewhere = new QLineEdit(w.window.get());
+    elsewhere->setObjectName(QStringLiteral("elsewhere"));
+    w.window->layout()->addWidget(elsewhere);
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    elsewhere->setFocus();
+    w.view->show();
+    QCoreApplication::processEvents();
+    auto* search = w.find<QLineEdit>(QStringLiteral("pos-search"));
+    EXPECT_TRUE(search->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("samosa"));
+    EXPECT_EQ(search->text(), QStringLiteral("samosa"));
+    EXPECT_TRUE(elsewhere->text().isEmpty());
 }
 
 TEST(RegisterView, FilteringTwoThousandDishesMakesNoWidgets) {
