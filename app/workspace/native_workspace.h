@@ -86,6 +86,8 @@ public:
     std::string endpoint(const NativePage& page) const;
     const Clock& clock() const { return m_services.clock; }
 
+    // The API client of this workspace (the offline-first facade in the application).
+    TovikApi& api() const { return m_services.api; }
     // The sender of this user's changes, made at first use; null without a pending-change queue.
     NativeCommands* commands();
 

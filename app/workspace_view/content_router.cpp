@@ -9,6 +9,7 @@
 #include "pages/overview_page_view.h"
 #include "pages/report_page_view.h"
 #include "pages/settings_page.h"
+#include "pos/register_page.h"
 
 #include <algorithm>
 #include <string_view>
@@ -38,6 +39,7 @@ constexpr PageRoute routes[] = {
     {"connections", makeView<ConnectionsPage>}, {"assistant", makeView<AssistantPage>},
     {"discovery", makeView<DiscoveryPage>},     {"settings", makeView<SettingsPage>},
     {"report", makeView<ReportPageView>},       {"reports", makeView<OverviewPageView>},
+    {"pos", makeView<RegisterPage>},
 };
 
 const PageRoute* routeOf(const NativePage& page) {

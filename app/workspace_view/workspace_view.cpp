@@ -28,7 +28,6 @@
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <set>
 
 namespace brovana {
 
@@ -37,9 +36,6 @@ namespace {
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
-
-// Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"pos"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -397,8 +393,7 @@ void WorkspaceView::renderBody() {
                                       : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
                                            (m_layoutClass == LayoutClass::Narrow ? "N" : "");
     const bool details = page && !waiting && m_workspace.page()->kind != "records" &&
-                         (page->id == "platform/health" || page->kind == "account" ||
-                          detailKinds.contains(page->kind));
+                         (page->id == "platform/health" || page->kind == "account");
     const std::string fullKey = details ? key + "|" + m_workspace.pageResponse().dump() : key;
     if (fullKey == m_contentKey) {
         if (m_records)
@@ -436,9 +431,13 @@ void WorkspaceView::renderBody() {
         // In the column first: a widget without a parent that is made visible is a window.
         column->addWidget(m_heading);
         m_heading->setVisible(showHeading);
-        column->addWidget(pageContent());
-        // The space below the page goes to the stretch, never into the page's own widgets.
-        column->addStretch(1);
+        // A view that asks for the height (the register) gets it; below any other page the space
+        // goes to the stretch, never into the page's own widgets.
+        QWidget* content = pageContent();
+        const int stretch = content->sizePolicy().verticalStretch();
+        column->addWidget(content, stretch);
+        if (stretch == 0)
+            column->addStretch(1);
     }
     m_scroll->setWidget(host);
 }
@@ -471,7 +470,7 @@ QWidget* WorkspaceView::pageContent() {
         card->body()->addWidget(out, 0, Qt::AlignLeft);
         return card;
     }
-    if (page.id == "platform/health" || detailKinds.contains(page.kind)) {
+    if (page.id == "platform/health") {
         auto* card = new ui::Card;
         card->setObjectName(QStringLiteral("page-details"));
         card->body()->addWidget(new RecordDetails(m_workspace.pageResponse()));
