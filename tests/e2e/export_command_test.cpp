@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace brovana::test {
 namespace {
@@ -49,14 +51,41 @@ protected:
     SandboxProcess m_sandbox{m_sandboxData.path()};
 };
 
-// The values of one column of a CSV text whose cells hold no line breaks.
-std::multiset<std::string> column(const QByteArray& csv, int index) {
+// The lines of a CSV text as written by the export: every cell quoted, quotes doubled, lines
+// joined by CR LF.
+std::vector<std::vector<std::string>> parseCsv(const QByteArray& csv) {
+    std::vector<std::vector<std::string>> lines(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (qsizetype at = 0; at < csv.size(); ++at) {
+        const char c = csv[at];
+        if (quoted && c == '"' && at + 1 < csv.size() && csv[at + 1] == '"') {
+            lines.back().back() += '"';
+            ++at;
+        } else if (c == '"') {
+            quoted = !quoted;
+        } else if (!quoted && c == ',') {
+            lines.back().emplace_back();
+        } else if (!quoted && c == '\r' && at + 1 < csv.size() && csv[at + 1] == '\n') {
+            lines.emplace_back(1);
+            ++at;
+        } else {
+            lines.back().back() += c;
+        }
+    }
+    return lines;
+}
+
+// The values of the named column under the header line.
+std::multiset<std::string> column(const QByteArray& csv, const std::string& name) {
+    const auto lines = parseCsv(csv);
+    const auto found = std::ranges::find(lines.front(), name);
+    EXPECT_NE(found, lines.front().end()) << name;
+    const auto index = std::size_t(found - lines.front().begin());
     std::multiset<std::string> values;
-    const QList<QByteArray> lines = csv.split('\n');
-    for (qsizetype line = 1; line < lines.size(); ++line) {
-        const QList<QByteArray> cells = lines[line].trimmed().split(',');
-        if (index < cells.size())
-            values.insert(cells[index].mid(1, cells[index].size() - 2).toStdString());
+    for (std::size_t line = 1; line < lines.size(); ++line) {
+        EXPECT_EQ(lines[line].size(), lines.front().size()) << "line " << line;
+        if (index < lines[line].size())
+            values.insert(lines[line][index]);
     }
     return values;
 }
@@ -65,7 +94,8 @@ TEST_F(ExportCommand, WritesThePagesRowsToTheDocumentsFolderAndSaysWhere) {
     const Json workspace = runJson({"workspace", "--outlet", "out-main"});
     std::multiset<std::string> listed;
     for (const Json& order : records(atPath(workspace, "db.orders")))
-        if (order.value("status", "") != "Cancelled" && order.value("status", "") != "Voided")
+        // The orders page lists every order but the cancelled ones.
+        if (order.value("status", "") != "Cancelled")
             listed.insert(label(order.value("id", Json())));
     ASSERT_FALSE(listed.empty());
 
@@ -79,10 +109,7 @@ TEST_F(ExportCommand, WritesThePagesRowsToTheDocumentsFolderAndSaysWhere) {
     const QByteArray csv = readFile(path);
     EXPECT_EQ(csv.count("\r\n"), qsizetype(listed.size()));
     EXPECT_FALSE(csv.endsWith('\n'));
-    const QList<QByteArray> header = csv.left(csv.indexOf("\r\n")).split(',');
-    const qsizetype idColumn = header.indexOf("\"id\"");
-    ASSERT_GE(idColumn, 0) << csv.left(200).toStdString();
-    EXPECT_EQ(column(csv, int(idColumn)), listed);
+    EXPECT_EQ(column(csv, "id"), listed);
 }
 
 TEST_F(ExportCommand, AReportPageExportsWhatTheReportCommandComputes) {
@@ -108,8 +135,7 @@ TEST_F(ExportCommand, SearchAndStatusNarrowTheRowsAndNothingMatchingWritesNoFile
     const Json all = runJson({"export", "--outlet", "out-main", "--page", "orders", "--out",
                               QDir(m_terminal.path()).filePath(QStringLiteral("all.csv"))});
     const QByteArray csv = readFile(QString::fromStdString(all["path"].get<std::string>()));
-    const QList<QByteArray> header = csv.left(csv.indexOf("\r\n")).split(',');
-    const auto statuses = column(csv, int(header.indexOf("\"status\"")));
+    const auto statuses = column(csv, "status");
     ASSERT_FALSE(statuses.empty());
     const std::string status = *statuses.begin();
 
