@@ -2,6 +2,7 @@
 #include "sandbox/access.h"
 #include "sandbox/commands.h"
 #include "sandbox/envelope.h"
+#include "sandbox/faults.h"
 #include "sandbox/http_support.h"
 #include "sandbox/routes.h"
 
@@ -58,7 +59,8 @@ void replay(SandboxState& state, const StoredAnswer& stored, const std::string& 
         sendJson(response, stored.status, stored.body);
 }
 
-void runCommand(SandboxState& state, const httplib::Request& request, httplib::Response& response) {
+void runCommand(SandboxState& state, Faults& faults, const httplib::Request& request,
+                httplib::Response& response) {
     const auto session = requireSession(state, request);
     const Json& user = session.account->profile;
     const std::string outletId = openOutlet(state, request, user);
@@ -114,12 +116,14 @@ void runCommand(SandboxState& state, const httplib::Request& request, httplib::R
             state.store().putAnswer(outletId, key, {200, leading});
         transaction.commit();
     }
+    if (faults.loseAnswer(response))
+        return;
     sendJsonText(response, 200, envelopeText(state, outletId, user, leading));
 }
 
 } // namespace
 
-void registerRestaurantRoutes(httplib::Server& server, SandboxState& state) {
+void registerRestaurantRoutes(httplib::Server& server, SandboxState& state, Faults& faults) {
     server.Get("/api/restaurant", locked(state, [&state](const auto& request, auto& response) {
                    const auto session = requireSession(state, request);
                    const Json& user = session.account->profile;
@@ -131,8 +135,9 @@ void registerRestaurantRoutes(httplib::Server& server, SandboxState& state) {
                    }
                    sendJsonText(response, 200, envelopeText(state, outletId, user));
                }));
-    server.Post("/api/restaurant", locked(state, [&state](const auto& request, auto& response) {
-                    runCommand(state, request, response);
+    server.Post("/api/restaurant",
+                locked(state, [&state, &faults](const auto& request, auto& response) {
+                    runCommand(state, faults, request, response);
                 }));
 }
 
