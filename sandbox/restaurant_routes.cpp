@@ -85,8 +85,12 @@ void runCommand(SandboxState& state, Faults& faults, const httplib::Request& req
         refuse(403, "This outlet is archived.");
 
     const std::string key = request.get_header_value("Idempotency-Key");
+    // What the key stands for: the revision may change between retries, the change may not.
+    const std::string change = Json{{"command", command}, {"data", data}}.dump();
     if (!key.empty()) {
         if (const auto stored = state.store().answer(outletId, key)) {
+            if (!stored->request.empty() && stored->request != change)
+                state.store().putKeyConflict(outletId, key, change);
             replay(state, *stored, outletId, user, response);
             return;
         }
@@ -102,7 +106,8 @@ void runCommand(SandboxState& state, Faults& faults, const httplib::Request& req
     } catch (const Refusal& refusal) {
         state.rollback(db);
         if (!key.empty())
-            state.store().putAnswer(outletId, key, {refusal.status, {{"error", refusal.message}}});
+            state.store().putAnswer(outletId, key,
+                                    {refusal.status, {{"error", refusal.message}}, change});
         throw;
     } catch (...) {
         state.rollback(db);
@@ -113,7 +118,7 @@ void runCommand(SandboxState& state, Faults& faults, const httplib::Request& req
         Transaction transaction(state.store().database());
         db.flush(state.store());
         if (!key.empty())
-            state.store().putAnswer(outletId, key, {200, leading});
+            state.store().putAnswer(outletId, key, {200, leading, change});
         transaction.commit();
     }
     if (faults.loseAnswer(response))

@@ -47,7 +47,9 @@ void SandboxServer::registerControlRoutes() {
                 outlets[id] = {{"revision", db.revision()}, {"orders", db.list("orders").size()}};
             }
             sendJson(response, 200,
-                     {{"outlets", outlets}, {"idempotencyKeys", m_state.store().answerCount()}});
+                     {{"outlets", outlets},
+                      {"idempotencyKeys", m_state.store().answerCount()},
+                      {"keyConflicts", m_state.store().keyConflictCount()}});
         }));
     m_http.Post("/__sandbox/fault", locked(m_state, [this](const auto& request, auto& response) {
                     if (!m_faults.configure(jsonBody(request)))
