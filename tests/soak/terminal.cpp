@@ -61,7 +61,7 @@ RunResult Terminal::finish() {
             result.killed = true;
         }
     }
-    if (!m_process.waitForFinished(runLimitMs)) {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(runLimitMs)) {
         m_process.kill();
         m_process.waitForFinished(10000);
         result.crashed = !result.killed;
