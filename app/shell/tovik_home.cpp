@@ -27,6 +27,7 @@ TovikHome::TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& pref
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     m_stack->addWidget(m_form);
+    setFocusProxy(m_form);
     connect(m_controller.get(), &SignInController::changed, this, &TovikHome::render);
     m_controller->restore();
 }
@@ -82,6 +83,9 @@ void TovikHome::buildSignedIn() {
         *m_workspace, [controller] { controller->signOut(); },
         QString::fromStdString(m_api->serverUrl()));
     column->addWidget(view, 1);
+    // Back with no page to return to leaves the workspace the way a phone app leaves for the home
+    // screen: the window goes to the background and the session stays signed in.
+    connect(view, &WorkspaceView::leaveRequested, this, [this] { window()->showMinimized(); });
     m_workspace->start();
     m_signedIn = page;
     m_stack->addWidget(page);

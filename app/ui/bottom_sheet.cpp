@@ -1,5 +1,8 @@
 #include "ui/bottom_sheet.h"
 
+#include "ui/controls.h"
+
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -9,7 +12,7 @@
 namespace brovana::ui {
 
 BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
-    : QWidget(over->window())
+    : QWidget(overlayHost(over))
     , m_maxWidth(maxWidth)
     , m_heightFraction(heightFraction)
     , m_panel(new QFrame(this))
@@ -19,9 +22,26 @@ BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
     m_content->setSpacing(8);
     setFocusPolicy(Qt::StrongFocus);
     parentWidget()->installEventFilter(this);
+    m_panel->installEventFilter(this);
+}
+
+BottomSheet::~BottomSheet() {
+    releaseBackground();
+}
+
+void BottomSheet::setModal(bool modal) {
+    m_modal = modal;
 }
 
 void BottomSheet::open() {
+    m_focusBefore = QApplication::focusWidget();
+    if (m_modal) {
+        for (QWidget* sibling : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (sibling != this && sibling->isEnabled() && !sibling->isWindow()) {
+                sibling->setEnabled(false);
+                m_disabled.append(sibling);
+            }
+    }
     place();
     show();
     raise();
@@ -32,13 +52,18 @@ void BottomSheet::dismiss() {
     if (m_dismissed)
         return;
     m_dismissed = true;
+    releaseBackground();
     hide();
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     emit dismissed();
     deleteLater();
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    // It follows the size of the view it covers and of its own content.
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
+        (watched == m_panel && event->type() == QEvent::LayoutRequest))
         place();
     return QWidget::eventFilter(watched, event);
 }
@@ -49,15 +74,22 @@ void BottomSheet::paintEvent(QPaintEvent*) {
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent* event) {
-    if (!m_panel->geometry().contains(event->position().toPoint()))
+    if (!m_modal && !m_panel->geometry().contains(event->position().toPoint()))
         dismiss();
 }
 
 void BottomSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape && !m_modal)
         dismiss();
     else
         QWidget::keyPressEvent(event);
+}
+
+void BottomSheet::releaseBackground() {
+    for (const QPointer<QWidget>& widget : std::as_const(m_disabled))
+        if (widget)
+            widget->setEnabled(true);
+    m_disabled.clear();
 }
 
 void BottomSheet::place() {

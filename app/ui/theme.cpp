@@ -83,11 +83,11 @@ QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QPlainTextEdit, QText
     background: @bright; border: 1px solid @inputBorder; border-radius: 8px; padding: 7px 10px;
     selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid @primary; padding: 6px 9px; }
-QLineEdit[invalid="true"] { border: 2px solid @error; padding: 6px 9px; }
+QLineEdit[invalid="true"], QComboBox[invalid="true"], QPlainTextEdit[invalid="true"] { border: 2px solid @error; padding: 6px 9px; }
 QLineEdit:disabled, QComboBox:disabled { color: @outline; background: @container; }
 QComboBox::drop-down { border: none; width: 24px; }
 QComboBox QAbstractItemView { background: @bright; border: 1px solid @outlineVariant; selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }
-QPushButton { border: none; border-radius: 20px; padding: 8px 16px; font-weight: 600; background: transparent; color: @primary; }
+QPushButton { border: none; border-radius: 19px; padding: 8px 16px; min-height: 22px; font-weight: 600; background: transparent; color: @primary; }
 QPushButton:hover { background: @hoverPrimary; }
 QPushButton:disabled { color: @disabled; }
 QPushButton[variant="filled"] { background: @primary; color: @onPrimary; }
@@ -102,9 +102,9 @@ QToolButton:checked { background: @secondaryContainer; }
 QToolButton[variant="chip"] { border: 1px solid @outlineVariant; border-radius: 8px; padding: 5px 12px; }
 QToolButton[variant="chip"]:checked { background: @secondaryContainer; border-color: @secondaryContainer; }
 QToolButton[variant="nav-item"] { border-radius: 12px; padding: 8px 12px; text-align: left; }
-QToolButton[variant="nav-item"]:checked { background: @primaryContainer; color: @onPrimaryContainer; font-weight: 600; }
+QToolButton[variant="nav-item"][current="true"] { background: @primaryContainer; color: @onPrimaryContainer; font-weight: 600; }
 QToolButton[variant="bottom-nav"] { border-radius: 14px; padding: 4px 6px; font-size: 12px; }
-QToolButton[variant="bottom-nav"]:checked { color: @onPrimaryContainer; font-weight: 600; background: transparent; }
+QToolButton[variant="bottom-nav"][current="true"] { color: @onPrimaryContainer; font-weight: 600; }
 QProgressBar { border: none; background: @primaryContainer; max-height: 3px; min-height: 3px; }
 QProgressBar::chunk { background: @primary; }
 QScrollArea { border: none; background: transparent; }

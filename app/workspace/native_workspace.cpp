@@ -1,7 +1,7 @@
 #include "workspace/native_workspace.h"
 
+#include "api/api_paths.h"
 #include "api/tovik_api.h"
-#include "core/money.h"
 #include "core/records.h"
 #include "model/page_catalogue.h"
 #include "platform/preference_store.h"
@@ -10,6 +10,7 @@
 #include "workspace/page_data.h"
 #include "workspace/starting_page.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -56,6 +57,11 @@ NativeWorkspace::NativeWorkspace(WorkspaceServices services, QObject* parent)
     , m_refreshTimer(new QTimer(this)) {
     m_refreshTimer->setInterval(refreshInterval);
     connect(m_refreshTimer, &QTimer::timeout, this, &NativeWorkspace::refreshTick);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        m_applicationState = application->applicationState();
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { m_applicationState = state; });
+    }
 }
 
 NativeWorkspace::~NativeWorkspace() {
@@ -169,10 +175,7 @@ bool NativeWorkspace::can(std::string_view permission) const {
 }
 
 std::string NativeWorkspace::money(const Json& amount) const {
-    std::string currency = label(atPath(m_pageData, "settings.currency"));
-    if (currency.empty())
-        currency = "INR";
-    return formatMoney(currency, number(amount));
+    return pageMoney(m_pageData, amount);
 }
 
 void NativeWorkspace::notify(const QString& text) {
@@ -218,7 +221,7 @@ std::string NativeWorkspace::endpoint(const NativePage& page) const {
         return "/api/platform/health";
     const auto match = std::ranges::find(endpoints, page.source, &Endpoint::source);
     if (match == endpoints.end())
-        return "/api/restaurant";
+        return restaurantPath;
     std::string path(match->path);
     if (match->paged)
         path += "?page=" + std::to_string(m_pageIndex + 1) + "&limit=50";
@@ -254,10 +257,6 @@ void NativeWorkspace::refreshTick() {
     const bool busyPage = m_page->kind == "kitchen" || m_page->kind == "delivery";
     if (busyPage || m_offlineCopy || m_pendingRecovery >= 1)
         launch(load(true));
-}
-
-void NativeWorkspace::setApplicationState(Qt::ApplicationState state) {
-    m_applicationState = state;
 }
 
 void NativeWorkspace::setBusy(bool busy) {

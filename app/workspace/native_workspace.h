@@ -88,6 +88,18 @@ public:
     // Makes an answer the current page's data (after a load, a command or a ticket action).
     void acceptAnswer(const Json& answer);
 
+    // The command path of the current page: refuses while the offline copy is shown, sends the
+    // command with the page's revision through this user's change sender (to "/api/platform"
+    // for platform and discovery pages, else to "/api/restaurant" with the current outlet),
+    // keeps the session and the offline copy in step with the answer and makes it the page's
+    // data. Answers the command's "result" record. Throws ApiException: a 401 or 403 also
+    // invalidates access, a 409 also reloads the page. `busy` is true meanwhile.
+    QCoro::Task<Json> command(std::string name, Json data);
+    // Sends a change that is not a page command (the staff form, support tickets) through this
+    // user's change sender, leaving `busy` as it is. Throws ApiException.
+    QCoro::Task<Json> send(std::string path, Json body,
+                           std::optional<std::string> outletId = std::nullopt);
+
     // Change recovery.
     QCoro::Task<void> refreshRecoveryCount();
     QCoro::Task<void> recoverChanges();
@@ -98,9 +110,9 @@ public:
     // ApiException.
     QCoro::Task<void> acknowledgeRejection(std::string signature);
 
-    // One firing of the refresh timer.
+    // One firing of the refresh timer: skipped while the application is known to be in the
+    // background, hidden or inactive (Qt's application state).
     void refreshTick();
-    void setApplicationState(Qt::ApplicationState state);
 
     // Set by the record commands while a change is being sent.
     void setBusy(bool busy);
@@ -176,6 +188,7 @@ private:
     QString m_statusFilter;
     QDate m_dateFrom;
     QDate m_dateTo;
+    // Qt's application state; unknown without a GUI application.
     std::optional<Qt::ApplicationState> m_applicationState;
     QTimer* m_refreshTimer;
     NativeCommands* m_commands = nullptr;

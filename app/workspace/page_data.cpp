@@ -1,5 +1,6 @@
 #include "workspace/page_data.h"
 
+#include "core/money.h"
 #include "core/records.h"
 
 namespace brovana {
@@ -23,6 +24,13 @@ Json pageDataFor(std::string_view source, const Json& answer) {
     if (source == "academy")
         return Json{{"lessons", listOrEmpty(atPath(answer, "videos"))}};
     return answer;
+}
+
+std::string pageMoney(const Json& pageData, const Json& amount) {
+    std::string currency = label(atPath(pageData, "settings.currency"));
+    if (currency.empty())
+        currency = "INR";
+    return formatMoney(currency, number(amount));
 }
 
 } // namespace brovana

@@ -1,9 +1,10 @@
 #include "workspace_view/workspace_view.h"
 
-#include "core/api_exception.h"
 #include "core/records.h"
+#include "pages/settings_page.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
+#include "ui/accessibility.h"
 #include "ui/card.h"
 #include "ui/controls.h"
 #include "ui/elided_label.h"
@@ -38,9 +39,8 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard", "pos",       "settings",
-                                           "backup",    "assistant", "connections",
-                                           "report",    "discovery", "reports"};
+const std::set<std::string> detailKinds = {"dashboard",   "pos",    "backup",    "assistant",
+                                           "connections", "report", "discovery", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -99,7 +99,8 @@ WorkspaceView::WorkspaceView(NativeWorkspace& workspace, std::function<void()> s
     m_error->addTrailing(m_retry);
     m_mainColumn->addWidget(m_error);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_workspace.load(); });
-    connect(m_reviewChanges, &QPushButton::clicked, this, [this] { reviewChanges(); });
+    connect(m_reviewChanges, &QPushButton::clicked, this,
+            [this] { ui::launch(this, reviewChanges()); });
 
     m_scroll->setObjectName(QStringLiteral("workspace-body"));
     m_scroll->setWidgetResizable(true);
@@ -347,8 +348,7 @@ void WorkspaceView::renderBottomNavigation() {
         item->setObjectName(name);
         item->setProperty("variant", QStringLiteral("bottom-nav"));
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        item->setCheckable(true);
-        item->setChecked(selected);
+        ui::markCurrentPage(item, selected);
         item->setText(text);
         item->setIcon(ui::icon(iconName, selected ? scheme.primary : scheme.onSurfaceVariant));
         item->setIconSize(QSize(24, 24));
@@ -375,7 +375,7 @@ void WorkspaceView::renderStrips() {
                          m_workspace.offlineNotice(), m_workspace.pageResponse());
     m_offline->setText(offline);
     m_offline->setVisible(!offline.isEmpty());
-    m_reviewChanges->setVisible(!m_workspace.offlineCopy() && m_workspace.pendingRecovery() > 0);
+    m_reviewChanges->setVisible(m_workspace.pendingRecovery() > 0);
     m_reviewChanges->setEnabled(!m_workspace.busy());
     m_error->setText(qs(m_workspace.error()));
     m_error->setVisible(!m_workspace.error().empty());
@@ -452,6 +452,8 @@ QWidget* WorkspaceView::pageContent() {
         card->body()->addWidget(out, 0, Qt::AlignLeft);
         return card;
     }
+    if (page.kind == "settings")
+        return new SettingsPage(m_workspace);
     if (page.id == "platform/health" || detailKinds.contains(page.kind)) {
         auto* card = new ui::Card;
         card->setObjectName(QStringLiteral("page-details"));
@@ -464,14 +466,7 @@ QWidget* WorkspaceView::pageContent() {
 
 QCoro::Task<void> WorkspaceView::reviewChanges() {
     QPointer<WorkspaceView> self(this);
-    std::vector<QueuedMutation> entries;
-    try {
-        entries = co_await m_workspace.reviewEntries();
-    } catch (const ApiException& failure) {
-        if (self)
-            ui::showNotice(this, QString::fromStdString(failure.message()));
-        co_return;
-    }
+    std::vector<QueuedMutation> entries = co_await m_workspace.reviewEntries();
     if (!self)
         co_return;
     auto* dialog = new PendingChangesDialog(m_workspace, std::move(entries), this);

@@ -1,4 +1,5 @@
 // Offline order placement on a large outlet, and replay of a long outbox against the sandbox.
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "core/records.h"
 #include "offline/local_database.h"
@@ -19,8 +20,6 @@
 
 namespace brovana {
 namespace {
-
-constexpr const char* restaurantPath = "/api/restaurant";
 
 // A facade with its files in a temporary folder, talking to `server`.
 struct Terminal {

@@ -1,0 +1,104 @@
+#include "api/tovik_api.h"
+#include "core/api_exception.h"
+#include "core/records.h"
+#include "sync/native_commands.h"
+#include "workspace/native_workspace.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+namespace brovana {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCommands, "brovana.workspace.commands", QtWarningMsg)
+
+constexpr const char* offlineCopyRefusal =
+    "This is a saved offline copy. Reconnect before making changes.";
+constexpr const char* offlineCopyUnavailable =
+    "Offline copy unavailable. Keep a connection to use this workspace.";
+constexpr const char* noChangeStorage =
+    "This change could not be saved on the device. Restore device storage before trying again.";
+
+bool isPlatformScope(const std::string& source) {
+    return source == "platform" || source == "discovery";
+}
+
+// The "name" of the user whose id is the data's "staffId", else the id itself.
+std::string staffName(const Json& sources, const Json& data) {
+    const std::string staffId = label(atPath(data, "staffId"));
+    for (const Json& user : records(atPath(sources, "users"))) {
+        if (label(atPath(user, "id")) != staffId)
+            continue;
+        const std::string name = label(atPath(user, "name"));
+        return name.empty() ? staffId : name;
+    }
+    return staffId;
+}
+
+} // namespace
+
+QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
+    if (m_offlineCopy)
+        throw ApiException(offlineCopyRefusal);
+    NativeCommands* sender = commands();
+    if (!sender)
+        throw ApiException(noChangeStorage);
+    const std::string source = m_page ? m_page->source : std::string();
+    const bool platform = isPlatformScope(source);
+    if (!data.is_object())
+        data = Json::object();
+    if (name == "payroll.salary")
+        data["staffName"] = staffName(sources(), data);
+    const std::optional<std::string> outletId = platform ? std::nullopt : m_outletId;
+    Json body = {{"command", name}, {"revision", atPath(m_pageData, "revision")}, {"data", data}};
+
+    QPointer<NativeWorkspace> self(this);
+    setBusy(true);
+    Json answer;
+    try {
+        answer = co_await sender->send(platform ? "/api/platform" : "/api/restaurant",
+                                       std::move(body), outletId);
+        if (self && source == "restaurant" && outletId) {
+            TovikApi& api = m_services.api;
+            *m_session = api.reconcileWorkspaceAccess(*m_session, answer);
+            try {
+                api.offlineCache().rememberWorkspace(api.serverUrl(), *m_session, *outletId,
+                                                     answer);
+            } catch (const std::exception& error) {
+                qCWarning(lcCommands) << "offline copy not saved:" << error.what();
+                m_offlineNotice = offlineCopyUnavailable;
+            }
+        }
+    } catch (const ApiException& failure) {
+        if (self) {
+            setBusy(false);
+            const auto status = failure.statusCode();
+            if (status == 401 || status == 403)
+                invalidateAccess();
+            else if (status == 409)
+                launch(load(true));
+            launch(refreshRecoveryCount());
+        }
+        throw;
+    }
+    if (!self)
+        co_return record(atPath(answer, "result"));
+    // The answer is newer than any load still on its way: that load's result is dropped.
+    ++m_loadNumber;
+    m_loading = false;
+    acceptAnswer(answer);
+    setBusy(false);
+    launch(refreshRecoveryCount());
+    co_return record(atPath(answer, "result"));
+}
+
+QCoro::Task<Json> NativeWorkspace::send(std::string path, Json body,
+                                        std::optional<std::string> outletId) {
+    NativeCommands* sender = commands();
+    if (!sender)
+        throw ApiException(noChangeStorage);
+    co_return co_await sender->send(std::move(path), std::move(body), std::move(outletId));
+}
+
+} // namespace brovana
