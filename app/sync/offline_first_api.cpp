@@ -20,6 +20,7 @@
 #include "sync/identifier_map.h"
 #include "sync/offline_mutation_queue.h"
 #include "sync/outlet_request.h"
+#include "sync/startup_notices.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
@@ -58,9 +59,6 @@ constexpr const char* diskFull =
     "again.";
 constexpr const char* databaseNotOpened =
     "The offline database could not be opened. It was left as it is; try again.";
-constexpr const char* databaseKeyMissing =
-    "The offline database cannot be opened: its key is missing from this computer's secure "
-    "storage. The database was left as it is; restore the secure storage or ask for support.";
 } // namespace text
 
 // While the terminal is known to be offline or the engine backs off, a read or command (and the
@@ -163,15 +161,17 @@ QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServi
     const QString path = QDir(services.folders.applicationSupport())
                              .filePath(QString::fromUtf8(LocalDatabase::fileName));
     std::optional<std::string> key;
+    std::optional<std::string> keyFailure;
     try {
         key = co_await DbEncryption(services.secureStorage, services.random)
                   .obtainKey(path.toStdString());
     } catch (const SecureStorageError& failure) {
         qCWarning(logFacade) << "no database key:" << failure.what();
-        // Opened without its key, an encrypted database would only fail; it stays untouched.
-        if (DbEncryption::isEncrypted(path.toStdString()))
-            throw ApiException(text::databaseKeyMissing);
+        keyFailure = failure.what();
     }
+    // Without its key an encrypted database cannot be read: it is set aside, never deleted, so
+    // that the terminal keeps selling.
+    const bool lockedOut = keyFailure && DbEncryption::isEncrypted(path.toStdString());
     // The database shares the facade's clock, which outlives it.
     std::shared_ptr<const Clock> clock(&services.clock, [](const Clock*) {});
     std::unique_ptr<LocalDatabase> database;
@@ -184,8 +184,24 @@ QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServi
     }
     if (failure)
         throw *failure;
-    auto printer = std::make_unique<FolderPrinter>(printFolder(services.folders), services.clock);
-    co_return std::make_unique<OfflineFirstApi>(services, std::move(database), std::move(printer));
+    std::vector<std::string> notices;
+    if (database->setAside())
+        notices.push_back(startup_notice::database(*database->setAside(),
+                                                   lockedOut ? keyFailure : std::nullopt));
+    else if (keyFailure)
+        notices.push_back(startup_notice::secureStorage(*keyFailure));
+    const QString tickets = printFolder(services.folders);
+    if (auto notice = startup_notice::printFolder(tickets))
+        notices.push_back(std::move(*notice));
+    auto printer = std::make_unique<FolderPrinter>(tickets, services.clock);
+    auto api =
+        std::make_unique<OfflineFirstApi>(services, std::move(database), std::move(printer));
+    // Opened now, so that a damaged file is found and set aside before the first change.
+    OfflineMutationQueue& mutations = api->mutationQueue();
+    if (mutations.available() && mutations.setAside())
+        notices.push_back(startup_notice::pendingChanges(*mutations.setAside()));
+    api->m_startupNotices = std::move(notices);
+    co_return api;
 }
 
 OfflineFirstApi::OfflineFirstApi(OfflineServices services, std::unique_ptr<LocalDatabase> database,
