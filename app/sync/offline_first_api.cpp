@@ -26,6 +26,7 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QStorageInfo>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -143,10 +144,15 @@ OfflineEffect offlineEffect(const std::string& name, const Json& data, Instant a
     return effect;
 }
 
-ApiException openFailure(const DatabaseError& failure) {
+// Below this, a database cannot make its journal or shared-memory file, which SQLite reports as
+// an I/O error rather than a full disk.
+constexpr qint64 nearlyFullDisk = 1024 * 1024;
+
+ApiException openFailure(const DatabaseError& failure, const QString& folder) {
     if (failure.busy())
         return ApiException(text::databaseInUse);
-    if (failure.diskFull())
+    const QStorageInfo disk(folder);
+    if (failure.diskFull() || (disk.isValid() && disk.bytesAvailable() < nearlyFullDisk))
         return ApiException(text::diskFull);
     return ApiException(text::databaseNotOpened);
 }
@@ -180,7 +186,7 @@ QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServi
         database = co_await LocalDatabase::open(path, key, clock);
     } catch (const DatabaseError& error) {
         qCWarning(logFacade) << "could not open the local database:" << error.what();
-        failure = openFailure(error);
+        failure = openFailure(error, services.folders.applicationSupport());
     }
     if (failure)
         throw *failure;

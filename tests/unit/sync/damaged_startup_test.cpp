@@ -258,12 +258,16 @@ TEST(DamagedStartup, UnwritableTicketFolderKeepsTicketsWaiting) {
         << t.noticesText();
     const auto sold = t.send("order.create", {{"draft", t.draft()}}, "o1", "sale-3");
     ASSERT_TRUE(sold.value) << failureOf(sold);
-    EXPECT_EQ(valueOf(t.api->database().unprintedJobs()).size(), 3u);
+    const auto waiting = valueOf(t.api->database().unprintedJobs());
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(t.tickets().isEmpty());
 
     ASSERT_TRUE(QFile::remove(documents));
     run(t.api->printing().flush());
     EXPECT_TRUE(valueOf(t.api->database().unprintedJobs()).empty());
-    EXPECT_EQ(t.tickets().size(), 3);
+    const QStringList written = t.tickets();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_TRUE(written[0].contains(QString::fromStdString(waiting[0].orderId))) << written[0].toStdString();
 }
 
 // A tmpfs of fixed size mounted over a folder, holding a copy of what the folder held; root only.
