@@ -409,7 +409,11 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
     if (!co_await m_database->revision(outletId))
         throw ApiException(text::outletNotSaved);
-    const Json data = record(body.value("data", Json()));
+    // An order sent meanwhile is named by the server's id in the local copy, as on the server.
+    const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
+    if (!self)
+        throw ApiException::connectivity();
+    const Json data = replaceIdentifiers(record(body.value("data", Json())), sentOrders);
     if (hasWalletPayment(data))
         throw ApiException(text::walletNeedsConnection, 422);
 

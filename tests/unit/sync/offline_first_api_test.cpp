@@ -186,6 +186,21 @@ TEST_F(OfflineFirstApiTest, DirectCommandNamesASentOfflineOrderByTheServersId) {
     EXPECT_EQ(restaurant.commands.back().name, "order.pay");
     EXPECT_EQ(restaurant.commands.back().data["orderId"], "S-1");
     EXPECT_TRUE(sender.recoveryEntries().empty());
+
+    // Offline again, a payment naming the local number is taken against the sent order: its
+    // answer is confirmed (else the outlet would wait for a review that no retry could end)
+    // and it is queued under the server's id.
+    restaurant.setReachable(false);
+    const auto paidOffline = outcomeOf(sender.send(
+        "/api/restaurant",
+        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
+        "o1"));
+    ASSERT_TRUE(paidOffline.value) << failureOf(paidOffline);
+    EXPECT_EQ((*paidOffline.value)["result"]["orderId"], "S-1");
+    EXPECT_TRUE(sender.recoveryEntries().empty());
+    const auto queued = outbox();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].data["orderId"], "S-1");
 }
 
 // The secure-storage file holding the database key is damaged: it is set aside, and so is the
