@@ -73,6 +73,7 @@ public:
     CredentialCache& credentials() { return *m_credentials; }
     OfflineMutationQueue& mutationQueue() { return *m_mutations; }
     SecureRandom& random() { return m_random; }
+    const UserFolders& folders() const { return m_folders; }
     // What start-up found damaged or out of reach and did about it, for the people at the
     // terminal; empty when all was well.
     const std::vector<std::string>& startupNotices() const { return m_startupNotices; }
@@ -112,6 +113,7 @@ private:
     QCoro::Task<Json> signInOffline(std::string email, std::string secret, std::string kind);
     QCoro::Task<void> provisionInBackground(Json session);
 
+    const UserFolders& m_folders;
     const Clock& m_clock;
     SecureRandom& m_random;
     std::unique_ptr<LocalDatabase> m_database;
