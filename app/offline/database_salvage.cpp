@@ -36,7 +36,8 @@ std::vector<std::int64_t> readableRowIds(SqliteConnection& db, const SalvagedTab
         while (select.step())
             ids.push_back(select.integer(0));
     } catch (const DatabaseError& error) {
-        qCWarning(logSalvage) << "table" << table.name << "read up to a damaged page:" << error.what();
+        qCWarning(logSalvage) << "table" << table.name
+                              << "read up to a damaged page:" << error.what();
     }
     return ids;
 }

@@ -90,7 +90,7 @@ void DbEncryption::applyKey(SqliteConnection& connection, const std::string& key
 }
 
 void DbEncryption::attach(SqliteConnection& connection, const std::string& path,
-                         const std::string& schema, const std::optional<std::string>& key) {
+                          const std::string& schema, const std::optional<std::string>& key) {
     if (key && !isWellFormedKey(*key))
         throw std::invalid_argument("Malformed database key.");
     // The schema name is ours, never outside input; an empty key attaches a plain file. An

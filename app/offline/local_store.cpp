@@ -145,7 +145,8 @@ std::unique_ptr<LocalStore> LocalStore::open(const std::string& path,
     // Only a file that cannot be read is set aside; a locked or full one is an error, and the
     // file, with the sales it may hold, stays where it is.
     try {
-        auto store = std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), key.has_value()));
+        auto store =
+            std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), key.has_value()));
         std::error_code ignored;
         if (key)
             std::filesystem::remove(plainBackup(path), ignored);

@@ -192,16 +192,15 @@ QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServi
         throw *failure;
     std::vector<std::string> notices;
     if (database->setAside())
-        notices.push_back(startup_notice::database(*database->setAside(),
-                                                   lockedOut ? keyFailure : std::nullopt));
+        notices.push_back(
+            startup_notice::database(*database->setAside(), lockedOut ? keyFailure : std::nullopt));
     else if (keyFailure)
         notices.push_back(startup_notice::secureStorage(*keyFailure));
     const QString tickets = printFolder(services.folders);
     if (auto notice = startup_notice::printFolder(tickets))
         notices.push_back(std::move(*notice));
     auto printer = std::make_unique<FolderPrinter>(tickets, services.clock);
-    auto api =
-        std::make_unique<OfflineFirstApi>(services, std::move(database), std::move(printer));
+    auto api = std::make_unique<OfflineFirstApi>(services, std::move(database), std::move(printer));
     // Opened now, so that a damaged file is found and set aside before the first change.
     OfflineMutationQueue& mutations = api->mutationQueue();
     if (mutations.available() && mutations.setAside())

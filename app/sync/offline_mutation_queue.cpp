@@ -115,8 +115,8 @@ SqliteConnection* OfflineMutationQueue::database() {
 void OfflineMutationQueue::reopenAfterSettingAside() {
     const QString aside =
         m_filePath + QStringLiteral(".unreadable-") + QString::number(epochMillis(m_clock.now()));
-    for (const QString& companion : {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"),
-                                    QStringLiteral("-shm")}) {
+    for (const QString& companion :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
         if (QFileInfo::exists(m_filePath + companion) &&
             !QFile::rename(m_filePath + companion, aside + companion)) {
             qCWarning(logQueue) << "the damaged pending-change file could not be set aside";

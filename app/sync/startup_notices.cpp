@@ -40,8 +40,7 @@ std::string database(const SetAsideDatabase& aside, const std::optional<std::str
 std::string pendingChanges(const QString& asidePath) {
     return "The record of changes waiting for the server's answer was damaged and was set aside "
            "as " +
-           fileName(asidePath) +
-           ". Check recent changes on the server before making them again.";
+           fileName(asidePath) + ". Check recent changes on the server before making them again.";
 }
 
 std::optional<std::string> printFolder(const QString& folder) {

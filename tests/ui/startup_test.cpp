@@ -128,8 +128,7 @@ TEST(Startup, DamagedFileIsToldAboveTheSignInScreen) {
         return test::ScriptedResponse::json(200, test::anonymousSession());
     });
     QDir().mkpath(terminal.folders.applicationSupport());
-    QFile pending(
-        QDir(terminal.folders.applicationSupport()).filePath(pendingMutationFileName));
+    QFile pending(QDir(terminal.folders.applicationSupport()).filePath(pendingMutationFileName));
     ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
     pending.write(QByteArray(4096, '\x5a'));
     pending.close();
@@ -142,7 +141,8 @@ TEST(Startup, DamagedFileIsToldAboveTheSignInScreen) {
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(notice->isVisible());
     const QString text = app.findChild<QLabel*>(QStringLiteral("startup-notice-text"))->text();
-    EXPECT_TRUE(text.contains(QStringLiteral("was set aside as tovik_offline_mutations.db.unreadable-")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("was set aside as tovik_offline_mutations.db.unreadable-")))
         << text.toStdString();
     test::saveScreenshot(&app, QStringLiteral("startup-notice"));
     app.resize(760, 600);

@@ -229,16 +229,17 @@ TEST(DamagedStartup, DamagedPendingChangeFileIsSetAside) {
     ASSERT_TRUE(started.value) << failureOf(started);
     t.api = std::move(*started.value);
     EXPECT_NE(t.noticesText().find("The record of changes waiting for the server's answer was "
-                                 "damaged"),
+                                   "damaged"),
               std::string::npos)
         << t.noticesText();
-    const QStringList aside = QDir(t.support()).entryList(
-        {QString::fromUtf8(pendingMutationFileName) + ".unreadable-*"}, QDir::Files);
+    const QStringList aside =
+        QDir(t.support())
+            .entryList({QString::fromUtf8(pendingMutationFileName) + ".unreadable-*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(readAll(t.support(aside[0])).size(), 8192);
     EXPECT_TRUE(t.api->mutationQueue().available());
-    EXPECT_NO_THROW(t.api->mutationQueue().acquireKey("sig", "/api/restaurant", Json::object(), "o1",
-                                                    std::nullopt));
+    EXPECT_NO_THROW(t.api->mutationQueue().acquireKey("sig", "/api/restaurant", Json::object(),
+                                                      "o1", std::nullopt));
     EXPECT_EQ(t.syncAndListSentKeys(), (std::vector<std::string>{"sale-1", "sale-2"}));
 }
 
@@ -267,7 +268,8 @@ TEST(DamagedStartup, UnwritableTicketFolderKeepsTicketsWaiting) {
     EXPECT_TRUE(valueOf(t.api->database().unprintedJobs()).empty());
     const QStringList written = t.tickets();
     ASSERT_EQ(written.size(), 1);
-    EXPECT_TRUE(written[0].contains(QString::fromStdString(waiting[0].orderId))) << written[0].toStdString();
+    EXPECT_TRUE(written[0].contains(QString::fromStdString(waiting[0].orderId)))
+        << written[0].toStdString();
 }
 
 // A tmpfs of fixed size mounted over a folder, holding a copy of what the folder held; root only.

@@ -242,8 +242,7 @@ TEST(OfflineFirstApiOpen, DamagedKeyStoreIsSetAsideWithItsDatabaseAndTheTerminal
         ASSERT_TRUE(reopened.value) << failureOf(reopened);
         const std::vector<std::string>& notices = (*reopened.value)->startupNotices();
         ASSERT_EQ(notices.size(), 1u);
-        EXPECT_NE(notices[0].find("secure-storage.json.damaged-"), std::string::npos)
-            << notices[0];
+        EXPECT_NE(notices[0].find("secure-storage.json.damaged-"), std::string::npos) << notices[0];
         EXPECT_NE(notices[0].find("selvaro_offline.db.unreadable-"), std::string::npos)
             << notices[0];
         EXPECT_FALSE(valueOf((*reopened.value)->database().meta("lastEmail")));
