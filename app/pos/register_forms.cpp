@@ -61,9 +61,9 @@ Json orderDetailsFields(const Json& diningOptions, const Json& settings, bool gu
     Json types = Json::array();
     for (const Json& option : enabledOptions(diningOptions))
         types.push_back(label(atPath(option, "name")));
-    Json slots = Json::array();
+    Json slotNames = Json::array();
     for (const Json& slot : records(atPath(settings, "deliverySlots")))
-        slots.push_back(label(atPath(slot, "name")));
+        slotNames.push_back(label(atPath(slot, "name")));
 
     Json fields = Json::array();
     fields.push_back(field("type", "Order type", "select", true, types));
@@ -84,7 +84,7 @@ Json orderDetailsFields(const Json& diningOptions, const Json& settings, bool gu
         fields.push_back(field("discountType", "Discount type", "select", false,
                                Json::array({"percentage", "fixed"})));
     }
-    fields.push_back(field("slot", "Scheduled slot", "select", false, slots));
+    fields.push_back(field("slot", "Scheduled slot", "select", false, slotNames));
     return fields;
 }
 
