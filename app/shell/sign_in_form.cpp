@@ -146,6 +146,9 @@ QWidget* SignInForm::buildColumn() {
     m_restoring->setAlignment(Qt::AlignCenter);
     layout->addSpacing(6);
     layout->addWidget(m_restoring);
+    m_browse = ui::button(QStringLiteral("Browse restaurants"), "text",
+                          QStringLiteral("login-browse-restaurants"));
+    layout->addWidget(m_browse, 0, Qt::AlignHCenter);
     layout->addStretch(2);
     auto* footer = ui::label(
         QStringLiteral("Brovana · Quendel · %1").arg(QDate::currentDate().year()), "caption");
@@ -161,6 +164,7 @@ QWidget* SignInForm::buildColumn() {
     connect(m_showSecret, &QAction::triggered, this,
             [this] { m_controller.setShowSecret(!m_controller.showSecret()); });
     connect(m_retry, &QPushButton::clicked, this, [this] { m_controller.restore(); });
+    connect(m_browse, &QPushButton::clicked, this, [this] { m_controller.browseRestaurants(); });
     return column;
 }
 
@@ -206,7 +210,8 @@ void SignInForm::render() {
     m_retry->setEnabled(!m_controller.restoring() && !signingIn);
 
     for (QWidget* w : {static_cast<QWidget*>(m_email), static_cast<QWidget*>(m_secret),
-                       static_cast<QWidget*>(m_pinMode), static_cast<QWidget*>(m_submit)})
+                       static_cast<QWidget*>(m_pinMode), static_cast<QWidget*>(m_submit),
+                       static_cast<QWidget*>(m_browse)})
         w->setEnabled(!signingIn);
     m_submitText->setText(signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
     m_submitSpinner->setVisible(signingIn);

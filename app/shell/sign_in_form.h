@@ -45,6 +45,7 @@ private:
     QLabel* m_submitArrow;
     ui::Spinner* m_submitSpinner;
     QLabel* m_restoring;
+    QPushButton* m_browse;
 };
 
 } // namespace brovana
