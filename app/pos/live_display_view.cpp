@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "pos/live_display.h"
+#include "pos/service_boards.h"
 #include "records/record_details.h"
 #include "ui/card.h"
 #include "ui/controls.h"
@@ -26,6 +27,7 @@ namespace {
 
 constexpr int ticketWidth = 340;
 constexpr int bodyMargin = 32;
+constexpr int expandedLevels = 3;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -47,6 +49,7 @@ QLabel[display-text="token-next"] { font-size: 40px; font-weight: 700; backgroun
 QLabel[display-text="error"] { font-size: 20px; color: %5; background: %6; border-radius: 10px;
     padding: 10px 14px; }
 QLabel[text-style="caption"] { font-size: 16px; }
+QToolButton#record-details-toggle { font-size: 19px; }
 QPushButton[display-action="advance"] { font-size: 20px; padding: 12px 22px; border-radius: 24px; }
 )")
         .arg(s.onSurfaceVariant.name(), s.onPrimaryContainer.name(), s.primaryContainer.name(),
@@ -73,10 +76,8 @@ QWidget* ticketCard(LiveNativeDisplay& display, const Json& ticket) {
     card->body()->setSpacing(8);
     card->body()->addWidget(
         displayLabel(qs(id + " · " + label(ticket.value("status", Json()))), "ticket"));
-    for (const Json& item : records(ticket.value("items", Json())))
-        card->body()->addWidget(displayLabel(
-            qs(label(item.value("qty", Json())) + " × " + label(item.value("name", Json()))),
-            "line"));
+    for (const std::string& line : itemLines(ticket))
+        card->body()->addWidget(displayLabel(qs(line), "line"));
     const std::string notes = label(ticket.value("notes", Json()));
     if (!notes.empty())
         card->body()->addWidget(displayLabel(qs(notes), "notes"));
@@ -301,6 +302,10 @@ QWidget* LiveDisplayView::customerBody() {
     auto* card = new ui::Card(nullptr, 24);
     card->setObjectName(QStringLiteral("display-customer"));
     card->body()->addWidget(new RecordDetails(m_display.payload()));
+    // Nobody taps a wall screen: nested records are opened, a few levels deep.
+    for (int level = 0; level < expandedLevels; ++level)
+        for (auto* group : card->findChildren<RecordDetailsGroup*>())
+            group->setExpanded(true);
     return card;
 }
 

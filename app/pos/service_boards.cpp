@@ -75,9 +75,11 @@ std::string columnHeader(const BoardColumn& column) {
 
 std::vector<std::string> itemLines(const Json& order) {
     std::vector<std::string> lines;
-    for (const Json& item : records(order.value("items", Json())))
-        lines.push_back(label(item.value("qty", Json())) + " × " +
+    for (const Json& item : records(order.value("items", Json()))) {
+        const Json qty = item.value("qty", Json());
+        lines.push_back((qty.is_number() ? plainNumber(qty) : label(qty)) + " × " +
                         label(item.value("name", Json())));
+    }
     return lines;
 }
 

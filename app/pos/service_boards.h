@@ -31,7 +31,8 @@ std::vector<BoardColumn> statusBoardColumns(std::string_view kind, const Json& r
 // "Preparing · 2"
 std::string columnHeader(const BoardColumn& column);
 
-// The lines of an order's items on a kitchen card: qty + " × " + name, for record entries only.
+// The lines of an order's items on a kitchen card or ticket: qty + " × " + name, for record
+// entries only; a numeric qty without a trailing ".0".
 std::vector<std::string> itemLines(const Json& order);
 
 // A table on the floor: its active orders (every order of the workspace at this table that is

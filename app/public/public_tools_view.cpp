@@ -96,47 +96,22 @@ QWidget* PublicToolsView::buildTools() {
     connect(m_refresh, &QPushButton::clicked, this,
             [this] { QCoro::connect(m_tools.load(), this, [] {}); });
 
-    auto* chipsScroll = new QScrollArea;
-    chipsScroll->setWidgetResizable(true);
-    chipsScroll->setFrameShape(QFrame::NoFrame);
-    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    auto* chips = new QWidget;
-    auto* chipsLayout = new QHBoxLayout(chips);
-    chipsLayout->setContentsMargins(16, 10, 16, 10);
-    chipsLayout->setSpacing(8);
-    auto* group = new QButtonGroup(this);
-    static const char* const names[] = {"public-tab-restaurants", "public-tab-kitchen",
-                                        "public-tab-queue"};
-    for (int i = 0; i < 3; ++i) {
-        m_chips[i] = new ui::Chip(QString::fromUtf8(NativePublicTools::tabNames[i]),
-                                  QString::fromLatin1(names[i]));
-        group->addButton(m_chips[i], i);
-        chipsLayout->addWidget(m_chips[i]);
-        connect(m_chips[i], &ui::Chip::clicked, this,
-                [this, i] { QCoro::connect(m_tools.chooseTab(i), this, [] {}); });
-    }
-    chipsLayout->addStretch();
-    chipsScroll->setWidget(chips);
-    chipsScroll->setFixedHeight(chips->sizeHint().height() + 4);
-    layout->addWidget(chipsScroll);
-
-    m_progress->setObjectName(QStringLiteral("public-progress"));
-    m_progress->setRange(0, 0);
-    m_progress->setTextVisible(false);
-    layout->addWidget(m_progress);
-
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget;
     auto* centre = new QHBoxLayout(body);
-    centre->setContentsMargins(16, 12, 16, 24);
+    centre->setContentsMargins(16, 10, 16, 24);
     auto* column = new QWidget;
     column->setMaximumWidth(columnWidth);
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->setSpacing(12);
+    columnLayout->addWidget(buildChips());
+    m_progress->setObjectName(QStringLiteral("public-progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    columnLayout->addWidget(m_progress);
     m_message->setObjectName(QStringLiteral("public-message"));
     m_message->setWordWrap(true);
     m_message->setStyleSheet(QStringLiteral("font-size: 14px;"));
@@ -149,6 +124,35 @@ QWidget* PublicToolsView::buildTools() {
     scroll->setWidget(body);
     layout->addWidget(scroll, 1);
     return page;
+}
+
+QWidget* PublicToolsView::buildChips() {
+    auto* chipsScroll = new QScrollArea;
+    chipsScroll->setWidgetResizable(true);
+    chipsScroll->setFrameShape(QFrame::NoFrame);
+    chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* chips = new QWidget;
+    auto* chipsLayout = new QHBoxLayout(chips);
+    chipsLayout->setContentsMargins(0, 0, 0, 0);
+    chipsLayout->setSpacing(8);
+    auto* group = new QButtonGroup(this);
+    static const char* const names[] = {"public-tab-restaurants", "public-tab-kitchen",
+                                        "public-tab-queue"};
+    for (int i = 0; i < 3; ++i) {
+        // A button's "&" marks its shortcut letter; "&&" shows one.
+        m_chips[i] = new ui::Chip(
+            QString::fromUtf8(NativePublicTools::tabNames[i]).replace('&', QStringLiteral("&&")),
+            QString::fromLatin1(names[i]));
+        group->addButton(m_chips[i], i);
+        chipsLayout->addWidget(m_chips[i]);
+        connect(m_chips[i], &ui::Chip::clicked, this,
+                [this, i] { QCoro::connect(m_tools.chooseTab(i), this, [] {}); });
+    }
+    chipsLayout->addStretch();
+    chipsScroll->setWidget(chips);
+    chipsScroll->setFixedHeight(chips->sizeHint().height() + 12);
+    return chipsScroll;
 }
 
 QWidget* PublicToolsView::openedScreen() const {

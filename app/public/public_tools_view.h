@@ -50,6 +50,7 @@ signals:
 
 private:
     QWidget* buildTools();
+    QWidget* buildChips();
     void render();
     void renderContent();
     void restaurantsTab(QVBoxLayout* column);

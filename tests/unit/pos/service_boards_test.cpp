@@ -45,10 +45,11 @@ TEST(ServiceBoards, KanbanAddsUnknownStatusesAfterTheTaskColumnsInOrderOfAppeara
 TEST(ServiceBoards, KitchenCardsListRecordItemsOnly) {
     const Json order = {{"items", Json::array({{{"qty", 2}, {"name", "Masala chai"}},
                                                {{"qty", 0.5}, {"name", "Paneer"}},
+                                               {{"qty", 3.0}, {"name", "Roti"}},
                                                "Loose text",
                                                {{"name", "Water"}}})}};
-    EXPECT_EQ(itemLines(order),
-              (std::vector<std::string>{"2 × Masala chai", "0.5 × Paneer", " × Water"}));
+    EXPECT_EQ(itemLines(order), (std::vector<std::string>{"2 × Masala chai", "0.5 × Paneer",
+                                                          "3 × Roti", " × Water"}));
     EXPECT_TRUE(itemLines({{"items", "none"}}).empty());
 }
 

@@ -1,0 +1,230 @@
+#include "api/commands.h"
+#include "core/records.h"
+#include "platform/secure_random.h"
+#include "pos/live_display.h"
+#include "pos/live_display_view.h"
+#include "public/public_tools_view.h"
+#include "sandbox_process.h"
+#include "screenshots.h"
+#include "support/fake_platform.h"
+#include "support/task_outcome.h"
+#include "sync/native_commands.h"
+#include "sync/offline_first_api.h"
+#include "sync/outlet_request.h"
+#include "ui/theme.h"
+
+#include <QCoro/QCoroTask>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace brovana::test {
+namespace {
+
+constexpr const char* outletId = "out-main";
+constexpr const char* restaurantPath = "/api/restaurant";
+
+bool eventually(const std::function<bool()>& condition) {
+    return QTest::qWaitFor(condition, 15000);
+}
+
+// A form filled in as a person would: the given values are typed and saved; a refused save is
+// kept and the form then cancelled.
+struct TypedForms {
+    std::deque<Json> values;
+    std::vector<QString> titles;
+    std::vector<QString> errors;
+
+    OpenForm opener() {
+        return [this](RecordFormRequest request) { return fill(std::move(request)); };
+    }
+    QCoro::Task<std::optional<Json>> fill(RecordFormRequest request) {
+        titles.push_back(request.title);
+        if (values.empty())
+            co_return std::nullopt;
+        Json typed = values.front();
+        values.pop_front();
+        if (request.onSave) {
+            try {
+                co_await request.onSave(typed);
+            } catch (const std::exception& failure) {
+                errors.push_back(QString::fromUtf8(failure.what()));
+                co_return std::nullopt;
+            }
+        }
+        co_return typed;
+    }
+};
+
+// The sandbox and one terminal that talks to it.
+class ServiceScreens : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(sandbox.start(true));
+        api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
+            preferences, secureStorage, folders, clock, random, sandbox.origin().toStdString()}));
+        QCoro::waitFor(api->connectToAppServer());
+        owner = valueOf(api->signIn("owner@sandbox.test", "owner-pass-1"));
+        run(api->settle());
+    }
+
+    // Places an order for two plates of the first dish at the register of Main Street, as the
+    // owner; answers its id.
+    std::string placeOrder(const std::string& note) {
+        const Json workspace = valueOf(api->request(restaurantPath, outletRequest(outletId)));
+        const Json dish = records(atPath(workspace, "db.menu")).at(0);
+        const Json draft = {{"items", Json::array({{{"productId", dish["id"]}, {"qty", 2}}})},
+                            {"type", "Takeaway"},
+                            {"notes", note}};
+        const Json quote = valueOf(api->request(
+            restaurantPath,
+            outletRequest(outletId, commandBody("quote", std::nullopt, {{"draft", draft}}))));
+        NativeCommands sender(*api, label(atPath(owner, "user.id")));
+        const Json answer =
+            valueOf(sender.send(restaurantPath,
+                                commandBody("order.create", Json(atPath(workspace, "db.revision")),
+                                            {{"draft", draft},
+                                             {"expectedTotal", atPath(quote, "quote.total")},
+                                             {"payments", Json::array()},
+                                             {"sendKitchen", true},
+                                             {"print", false}}),
+                                outletId));
+        return label(atPath(answer, "result.orderId"));
+    }
+
+    Json serverOrder(const std::string& id) {
+        const Json workspace = valueOf(api->request(restaurantPath, outletRequest(outletId)));
+        for (const Json& order : records(atPath(workspace, "db.orders")))
+            if (label(order["id"]) == id)
+                return order;
+        return Json::object();
+    }
+
+    QTemporaryDir sandboxData;
+    SandboxProcess sandbox{sandboxData.path()};
+    TempUserFolders folders;
+    MemoryPreferenceStore preferences;
+    MemorySecureStorage secureStorage;
+    SystemClock clock;
+    OpenSslRandom random;
+    std::unique_ptr<OfflineFirstApi> api;
+    Json owner;
+};
+
+LiveDisplayView* openedDisplay(PublicToolsView& view) {
+    return qobject_cast<LiveDisplayView*>(view.openedScreen());
+}
+
+QPushButton* advanceButton(QWidget* display, const std::string& orderId) {
+    for (auto* button : display->findChildren<QPushButton*>(QStringLiteral("advance-ticket")))
+        if (button->property("orderId").toString().toStdString() == orderId)
+            return button;
+    return nullptr;
+}
+
+// Pair the kitchen with KITCHEN1, see an order placed at the register on the kitchen display
+// within one refresh, advance it there and find its new status on the server.
+TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
+    TypedForms forms;
+    NativePublicTools tools(*api, secureStorage, NativePublicTools::Restaurants);
+    PublicToolsView view(tools, {*api, clock, forms.opener()});
+    ui::applyTheme(&view);
+    view.resize(1280, 800);
+    view.show();
+    run(tools.load());
+    ASSERT_GE(tools.restaurants().size(), 2u) << tools.message().toStdString();
+    saveScreenshot(&view, QStringLiteral("public-tools-restaurants"));
+
+    run(tools.chooseTab(NativePublicTools::KitchenDevice));
+    forms.values.push_back({{"code", "WRONG123"}});
+    run(tools.pair());
+    EXPECT_EQ(forms.errors, std::vector<QString>{"This pairing code is not valid."});
+    EXPECT_EQ(openedDisplay(view), nullptr);
+    saveScreenshot(&view, QStringLiteral("public-tools-kitchen"));
+
+    forms.values.push_back({{"code", "kitchen1"}});
+    run(tools.pair());
+    ASSERT_TRUE(secureStorage.entries.contains(kitchenTokenKey));
+    LiveDisplayView* display = openedDisplay(view);
+    ASSERT_NE(display, nullptr);
+    ASSERT_TRUE(eventually([&] { return display->display().lastRefreshed().has_value(); }));
+
+    const std::string orderId = placeOrder("Extra spicy, no onions");
+    ASSERT_FALSE(orderId.empty());
+    run(display->display().refresh());
+    QPushButton* advance = nullptr;
+    ASSERT_TRUE(eventually([&] { return (advance = advanceButton(display, orderId)) != nullptr; }));
+    saveScreenshot(&view, QStringLiteral("live-display-kitchen"));
+
+    advance->click();
+    ASSERT_TRUE(eventually([&] {
+        for (const Json& ticket : display->display().tickets())
+            if (label(ticket["id"]) == orderId)
+                return label(ticket["status"]) == "Preparing";
+        return false;
+    }));
+    EXPECT_EQ(display->display().error(), "");
+    EXPECT_EQ(label(serverOrder(orderId)["status"]), "Preparing");
+
+    // Back on the tools: forget the pairing; the kitchen can no longer be opened.
+    display->findChild<QToolButton*>(QStringLiteral("screen-back"))->click();
+    EXPECT_EQ(openedDisplay(view), nullptr);
+    tools.forgetPairing();
+    tools.openPairedKitchen();
+    EXPECT_EQ(tools.message(), "Pair this device first.");
+    EXPECT_EQ(openedDisplay(view), nullptr);
+}
+
+// The guest queue board and the customer display "display-main", opened from the queue tab.
+TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
+    // One guest joins the waitlist online, so the queue has a token up next.
+    NativeCommands guest(*api);
+    valueOf(
+        guest.send("/api/public/sandbox-bistro-main",
+                   commandBody("guest.waitlist", std::nullopt,
+                               {{"name", "Asha"}, {"phone", "+91 98450 00000"}, {"party", 3}})));
+
+    TypedForms forms;
+    NativePublicTools tools(*api, secureStorage, NativePublicTools::QueueAndCounter);
+    PublicToolsView view(tools, {*api, clock, forms.opener()});
+    ui::applyTheme(&view);
+    view.resize(1280, 800);
+    view.show();
+    run(tools.load());
+    saveScreenshot(&view, QStringLiteral("public-tools-queue"));
+
+    forms.values.push_back({{"slug", "sandbox-bistro-main"}});
+    run(tools.openQueueBoard());
+    LiveDisplayView* board = openedDisplay(view);
+    ASSERT_NE(board, nullptr);
+    ASSERT_TRUE(eventually([&] { return board->display().lastRefreshed().has_value(); }));
+    EXPECT_EQ(board->display().mode(), DisplayMode::QueueBoard);
+    EXPECT_FALSE(board->display().queueTokens("Waiting").empty());
+    QTest::qWait(100);
+    saveScreenshot(&view, QStringLiteral("live-display-queue"));
+    board->findChild<QToolButton*>(QStringLiteral("screen-back"))->click();
+
+    forms.values.push_back({{"token", "display-main"}});
+    run(tools.openCustomerDisplay());
+    LiveDisplayView* counter = openedDisplay(view);
+    ASSERT_NE(counter, nullptr);
+    ASSERT_TRUE(eventually([&] { return counter->display().lastRefreshed().has_value(); }));
+    EXPECT_EQ(counter->display().mode(), DisplayMode::CustomerDisplay);
+    EXPECT_EQ(counter->display().restaurantName(), "Sandbox Bistro");
+    QTest::qWait(100);
+    saveScreenshot(&view, QStringLiteral("live-display-customer"));
+
+    // The server goes away: the last payload stays under a clear message.
+    sandbox.stop();
+    run(counter->display().refresh());
+    EXPECT_FALSE(counter->display().error().empty());
+    EXPECT_EQ(counter->display().restaurantName(), "Sandbox Bistro");
+    QTest::qWait(100);
+    saveScreenshot(&view, QStringLiteral("live-display-customer-offline"));
+}
+
+} // namespace
+} // namespace brovana::test
