@@ -32,14 +32,6 @@ bool isBoardKind(std::string_view kind) {
     return kind == "kitchen" || kind == "kanban" || kind == "tables" || kind == "calendar";
 }
 
-std::string emptyBoardHeading(std::string_view pageTitle) {
-    return "No " +
-           QString::fromUtf8(pageTitle.data(), static_cast<qsizetype>(pageTitle.size()))
-               .toLower()
-               .toStdString() +
-           " yet";
-}
-
 std::vector<BoardColumn> statusBoardColumns(std::string_view kind, const Json& rows) {
     std::vector<BoardColumn> columns;
     const auto addColumn = [&columns](std::string_view status) {

@@ -13,10 +13,6 @@ namespace brovana {
 // True for the page kinds shown as boards: "kitchen", "kanban", "tables", "calendar".
 bool isBoardKind(std::string_view kind);
 
-// The card a board page shows when it has no rows: "No " + the title in lower case + " yet".
-std::string emptyBoardHeading(std::string_view pageTitle);
-inline constexpr const char* emptyBoardText = "Records from your account will appear here.";
-
 // One column of a status board: its status and the rows in that status, in row order.
 struct BoardColumn {
     std::string status;

@@ -103,12 +103,5 @@ TEST(ServiceBoards, CalendarGroupsByTheDateTextsFirstTenCharactersWithUnschedule
     EXPECT_EQ(days[3].rows, Json::array({rows[1], rows[3]}));
 }
 
-TEST(ServiceBoards, EmptyBoardsNameThePageInLowerCase) {
-    EXPECT_EQ(emptyBoardHeading("Kitchen Display"), "No kitchen display yet");
-    EXPECT_EQ(emptyBoardHeading("Gantt & Timeline"), "No gantt & timeline yet");
-    EXPECT_TRUE(isBoardKind("kanban"));
-    EXPECT_FALSE(isBoardKind("records"));
-}
-
 } // namespace
 } // namespace brovana::test
