@@ -1,6 +1,7 @@
 #include "app_library.h"
+#include "host_platform.h"
 #include "host_window.h"
-#include "platform/secret_service_storage.h"
+#include "platform/secure_storage.h"
 #include "platform/user_folders.h"
 
 #include <QApplication>
@@ -10,20 +11,17 @@
 Q_LOGGING_CATEGORY(lcHost, "brovana.host", QtWarningMsg)
 
 int main(int argc, char** argv) {
+    const brovana::HostPlatform platform;
     QApplication::setApplicationName(QStringLiteral("Brovana"));
     QApplication::setOrganizationName(QStringLiteral("Quendel"));
     QApplication::setApplicationVersion(QStringLiteral("1.1.0+20261203"));
+    // The desktop entry's name: desktops match the window to its entry and icon by it.
+    QApplication::setDesktopFileName(QStringLiteral("app.brovana.Brovana"));
     QApplication application(argc, argv);
 
-    // Arguments for the application in UTF-8, without the program path.
-    QByteArrayList arguments;
-    const QStringList all = QApplication::arguments();
-    for (qsizetype i = 1; i < all.size(); ++i)
-        arguments.append(all.at(i).toUtf8());
-
-    const auto secureStorage = brovana::makePlatformSecureStorage(brovana::StandardUserFolders());
+    const auto secureStorage = platform.secureStorage(brovana::StandardUserFolders());
     brovana::AppLibrary library(QApplication::applicationDirPath());
-    QWidget* root = library.createRootView(arguments, *secureStorage);
+    QWidget* root = library.createRootView(platform.applicationArguments(), *secureStorage);
     if (!root) {
         qCDebug(lcHost) << "libapp:" << library.errorString();
         std::fputs("Failed to create view controller.\n", stderr);
@@ -34,6 +32,7 @@ int main(int argc, char** argv) {
     {
         brovana::HostWindow window;
         window.openWindow(QStringLiteral("Brovana"), QPoint(10, 10), QSize(1280, 720));
+        platform.followColourScheme(window);
         window.adoptContent(root);
         exitCode = QApplication::exec();
     }

@@ -129,7 +129,7 @@ void RecordDetailsGroup::build() {
     }
 }
 
-RecordDetailsDialog::RecordDetailsDialog(const Json& record, QWidget* parent)
+RecordDetailsDialog::RecordDetailsDialog(const Json& record, QWidget* parent, QWidget* actions)
     : QDialog(parent) {
     setObjectName(QStringLiteral("record-details-dialog"));
     const QString title = qtext(NativeWorkspace::title(record));
@@ -146,16 +146,22 @@ RecordDetailsDialog::RecordDetailsDialog(const Json& record, QWidget* parent)
     auto* close =
         ui::button(QStringLiteral("Close"), "text", QStringLiteral("record-details-close"), this);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    auto* actions = new QHBoxLayout;
-    actions->addStretch();
-    actions->addWidget(close);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(12);
+    if (actions) {
+        actions->setParent(this);
+        buttons->addWidget(actions, 1, Qt::AlignBottom);
+    } else {
+        buttons->addStretch();
+    }
+    buttons->addWidget(close, 0, Qt::AlignBottom);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(14);
     layout->addWidget(ui::label(title, "headline", this));
     layout->addWidget(scroll, 1);
-    layout->addLayout(actions);
+    layout->addLayout(buttons);
 }
 
 } // namespace brovana

@@ -44,11 +44,13 @@ private:
 };
 
 // The details dialog: the record's title, its RecordDetails in a scrolling area 650 pixels wide,
-// and a "Close" button. It shows the record as it was when opened.
+// then the record's actions (when given, placed in the dialog) and a "Close" button. It shows the
+// record as it was when opened.
 class RecordDetailsDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit RecordDetailsDialog(const Json& record, QWidget* parent = nullptr);
+    explicit RecordDetailsDialog(const Json& record, QWidget* parent = nullptr,
+                                 QWidget* actions = nullptr);
 };
 
 } // namespace brovana

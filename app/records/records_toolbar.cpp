@@ -8,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 
 namespace brovana {
@@ -23,6 +24,7 @@ RecordsToolbar::RecordsToolbar(QWidget* parent)
     : QWidget(parent)
     , m_search(new QLineEdit(this))
     , m_status(new QComboBox(this))
+    , m_add(ui::button(QStringLiteral("Add new"), "filled", QStringLiteral("records-add"), this))
     , m_count(ui::label({}, "body-muted", this))
     , m_layout(new QGridLayout(this)) {
     setObjectName(QStringLiteral("records-toolbar"));
@@ -36,6 +38,8 @@ RecordsToolbar::RecordsToolbar(QWidget* parent)
     m_status->setAccessibleName(QStringLiteral("Status"));
     m_status->setToolTip(QStringLiteral("Status"));
     m_status->setFixedWidth(statusWidth);
+    m_add->setIcon(ui::icon("plus", ui::ColorScheme::brovana().onPrimary));
+    m_add->hide();
     m_count->setObjectName(QStringLiteral("records-count"));
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setHorizontalSpacing(12);
@@ -44,6 +48,7 @@ RecordsToolbar::RecordsToolbar(QWidget* parent)
     connect(m_search, &QLineEdit::textChanged, this, &RecordsToolbar::searchChanged);
     connect(m_status, &QComboBox::activated, this,
             [this](int index) { emit statusChanged(m_status->itemData(index).toString()); });
+    connect(m_add, &QPushButton::clicked, this, &RecordsToolbar::addRequested);
     arrange();
 }
 
@@ -74,25 +79,32 @@ void RecordsToolbar::setCompact(bool compact) {
     arrange();
 }
 
+void RecordsToolbar::setAdd(bool shown, bool enabled) {
+    m_add->setVisible(shown);
+    m_add->setEnabled(enabled);
+}
+
 void RecordsToolbar::arrange() {
     for (QWidget* widget : {static_cast<QWidget*>(m_search), static_cast<QWidget*>(m_status),
-                            static_cast<QWidget*>(m_count)})
+                            static_cast<QWidget*>(m_add), static_cast<QWidget*>(m_count)})
         m_layout->removeWidget(widget);
-    for (int column = 0; column < 4; ++column)
+    for (int column = 0; column < 5; ++column)
         m_layout->setColumnStretch(column, 0);
     if (m_compact) {
         m_search->setMinimumWidth(0);
         m_search->setMaximumWidth(QWIDGETSIZE_MAX);
-        m_layout->addWidget(m_search, 0, 0, 1, 3);
+        m_layout->addWidget(m_search, 0, 0, 1, 4);
         m_layout->addWidget(m_status, 1, 0);
-        m_layout->addWidget(m_count, 1, 2, Qt::AlignRight | Qt::AlignVCenter);
+        m_layout->addWidget(m_add, 1, 2);
+        m_layout->addWidget(m_count, 1, 3, Qt::AlignRight | Qt::AlignVCenter);
         m_layout->setColumnStretch(1, 1);
     } else {
         m_search->setFixedWidth(searchWidth);
         m_layout->addWidget(m_search, 0, 0);
         m_layout->addWidget(m_status, 0, 1);
-        m_layout->addWidget(m_count, 0, 3, Qt::AlignRight | Qt::AlignVCenter);
-        m_layout->setColumnStretch(2, 1);
+        m_layout->addWidget(m_add, 0, 2);
+        m_layout->addWidget(m_count, 0, 4, Qt::AlignRight | Qt::AlignVCenter);
+        m_layout->setColumnStretch(3, 1);
     }
 }
 

@@ -1,7 +1,10 @@
 #include "records/records_view.h"
 
 #include "core/records.h"
+#include "records/commands/record_commands.h"
+#include "records/commands/row_action_bar.h"
 #include "records/customer_pager_state.h"
+#include "records/forms/record_dialog.h"
 #include "records/record_cards.h"
 #include "records/record_details.h"
 #include "records/record_rows.h"
@@ -9,11 +12,14 @@
 #include "records/records_toolbar.h"
 #include "ui/controls.h"
 #include "ui/empty_state.h"
+#include "ui/icons.h"
+#include "ui/theme.h"
 #include "workspace/native_workspace.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -31,7 +37,9 @@ RecordsView::RecordsView(NativeWorkspace& workspace, bool wide, QWidget* parent)
     : QWidget(parent)
     , m_workspace(workspace)
     , m_wide(wide)
+    , m_commands(new RecordCommands(workspace, formOpener(this), this))
     , m_toolbar(new RecordsToolbar(this))
+    , m_pageButtons(buildPageButtons())
     , m_table(new RecordTable([&workspace](const Json& v) { return workspace.money(v); }, this))
     , m_cards(new RecordCards([&workspace](const Json& v) { return workspace.money(v); }, this))
     , m_pager(new QWidget(this))
@@ -54,6 +62,7 @@ RecordsView::RecordsView(NativeWorkspace& workspace, bool wide, QWidget* parent)
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(14);
     m_layout->addWidget(m_toolbar);
+    m_layout->addWidget(m_pageButtons);
     m_layout->addWidget(m_table);
     m_layout->addWidget(m_cards);
     m_layout->addWidget(m_pager);
@@ -63,6 +72,8 @@ RecordsView::RecordsView(NativeWorkspace& workspace, bool wide, QWidget* parent)
             &NativeWorkspace::setSearchText);
     connect(m_toolbar, &RecordsToolbar::statusChanged, &m_workspace,
             &NativeWorkspace::setStatusFilter);
+    connect(m_toolbar, &RecordsToolbar::addRequested, this,
+            [this] { QCoro::connect(m_commands->edit(), this, [] {}); });
     connect(m_table, &RecordTable::detailsRequested, this, &RecordsView::openDetails);
     connect(m_cards, &RecordCards::detailsRequested, this, &RecordsView::openDetails);
     connect(m_pagerPrevious, &QToolButton::clicked, this, [this] { turnCustomerPage(-1); });
@@ -77,7 +88,7 @@ void RecordsView::openDetails(const Json& record) {
         m_workspace.openRestaurant(record);
         return;
     }
-    auto* dialog = new RecordDetailsDialog(record, this);
+    auto* dialog = new RecordDetailsDialog(record, this, new RowActionBar(m_workspace, record));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
 }
@@ -116,6 +127,16 @@ void RecordsView::render() {
     m_toolbar->setPage(current.id);
     m_toolbar->setCompact(!m_wide);
     m_toolbar->setState(statusChoices(m_rows, filters.status), m_workspace.statusFilter(), count);
+    m_toolbar->setAdd(page && addsRecords(*page, !m_workspace.outlets().empty()),
+                      !m_workspace.busy());
+    const bool attendance = current.id.ends_with("/attendance");
+    const bool rider = current.id == "rider";
+    m_pageButtons->setVisible(attendance || rider);
+    m_checkIn->setVisible(attendance);
+    m_checkOut->setVisible(attendance);
+    m_riderAvailability->setVisible(rider);
+    for (QPushButton* button : {m_checkIn, m_checkOut, m_riderAvailability})
+        button->setEnabled(!m_workspace.busy());
 
     const std::vector<std::string> columns = chooseColumns(current.kind, m_rows);
     const bool any = count > 0;
@@ -169,6 +190,35 @@ void RecordsView::showEmptyState(const std::string& pageTitle) {
         m_layout->insertWidget(1, m_empty);
     }
     m_empty->show();
+}
+
+QWidget* RecordsView::buildPageButtons() {
+    auto* row = new QWidget(this);
+    row->setObjectName(QStringLiteral("records-page-buttons"));
+    const QColor iconColor = ui::ColorScheme::brovana().primary;
+    m_checkIn = ui::button(QStringLiteral("Check in"), "outlined",
+                           QStringLiteral("records-check-in"), row);
+    m_checkOut = ui::button(QStringLiteral("Check out"), "outlined",
+                            QStringLiteral("records-check-out"), row);
+    for (QPushButton* button : {m_checkIn, m_checkOut})
+        button->setIcon(ui::icon("clock", iconColor));
+    m_riderAvailability = ui::button(QStringLiteral("Update availability"), "outlined",
+                                     QStringLiteral("records-rider-availability"), row);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(m_checkIn);
+    layout->addWidget(m_checkOut);
+    layout->addWidget(m_riderAvailability);
+    layout->addStretch();
+    connect(m_checkIn, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_commands->checkAttendance(true), this, [] {}); });
+    connect(m_checkOut, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_commands->checkAttendance(false), this, [] {}); });
+    connect(m_riderAvailability, &QPushButton::clicked, this,
+            [this] { QCoro::connect(m_commands->updateRiderAvailability(), this, [] {}); });
+    row->hide();
+    return row;
 }
 
 void RecordsView::turnCustomerPage(int step) {

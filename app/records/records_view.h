@@ -6,6 +6,7 @@
 #include <string>
 
 class QLabel;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -13,6 +14,7 @@ namespace brovana {
 
 class NativeWorkspace;
 class RecordCards;
+class RecordCommands;
 class RecordTable;
 class RecordsToolbar;
 
@@ -24,10 +26,12 @@ public:
     virtual void setRows(const Json& rows) = 0;
 };
 
-// The records of the workspace's current page: the toolbar, then the record table on a window
-// wider than 840 pixels or the record cards on a narrower one, or the empty state when no record
-// passes; the paging row of the customer listings under them. Rebuilt from the workspace on
-// every change; opening a record shows its details dialog (a restaurant opens its guest menu).
+// The records of the workspace's current page: the toolbar, the page's own buttons (check in and
+// out on attendance pages, rider availability), then the record table on a window wider than 840
+// pixels or the record cards on a narrower one, or the empty state when no record passes; the
+// paging row of the customer listings under them. Rebuilt from the workspace on every change;
+// opening a record shows its details dialog with its row actions (a restaurant opens its guest
+// menu).
 class RecordsView final : public QWidget {
     Q_OBJECT
 public:
@@ -53,12 +57,18 @@ private:
     void updateWidth();
     void showEmptyState(const std::string& pageTitle);
     void turnCustomerPage(int step);
+    QWidget* buildPageButtons();
 
     NativeWorkspace& m_workspace;
     Json m_rows = Json::array();
     bool m_wide;
     std::string m_emptyTitle;
+    RecordCommands* m_commands;
     RecordsToolbar* m_toolbar;
+    QPushButton* m_checkIn = nullptr;
+    QPushButton* m_checkOut = nullptr;
+    QPushButton* m_riderAvailability = nullptr;
+    QWidget* m_pageButtons;
     QWidget* m_empty = nullptr;
     RecordTable* m_table;
     RecordCards* m_cards;

@@ -21,7 +21,22 @@ BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
     parentWidget()->installEventFilter(this);
 }
 
+BottomSheet::~BottomSheet() {
+    releaseBackground();
+}
+
+void BottomSheet::setModal(bool modal) {
+    m_modal = modal;
+}
+
 void BottomSheet::open() {
+    if (m_modal) {
+        for (QWidget* sibling : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (sibling != this && sibling->isEnabled() && !sibling->isWindow()) {
+                sibling->setEnabled(false);
+                m_disabled.append(sibling);
+            }
+    }
     place();
     show();
     raise();
@@ -32,6 +47,7 @@ void BottomSheet::dismiss() {
     if (m_dismissed)
         return;
     m_dismissed = true;
+    releaseBackground();
     hide();
     emit dismissed();
     deleteLater();
@@ -49,15 +65,22 @@ void BottomSheet::paintEvent(QPaintEvent*) {
 }
 
 void BottomSheet::mousePressEvent(QMouseEvent* event) {
-    if (!m_panel->geometry().contains(event->position().toPoint()))
+    if (!m_modal && !m_panel->geometry().contains(event->position().toPoint()))
         dismiss();
 }
 
 void BottomSheet::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
+    if (event->key() == Qt::Key_Escape && !m_modal)
         dismiss();
     else
         QWidget::keyPressEvent(event);
+}
+
+void BottomSheet::releaseBackground() {
+    for (const QPointer<QWidget>& widget : std::as_const(m_disabled))
+        if (widget)
+            widget->setEnabled(true);
+    m_disabled.clear();
 }
 
 void BottomSheet::place() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPointer>
 #include <QWidget>
 
 class QFrame;
@@ -14,6 +16,11 @@ class BottomSheet : public QWidget {
     Q_OBJECT
 public:
     explicit BottomSheet(QWidget* over, int maxWidth = 560, double heightFraction = 0.88);
+    ~BottomSheet() override;
+
+    // A modal sheet is closed only by its owner (dismiss), never by the backdrop or Escape, and
+    // the widgets behind it take no input while it is open. Set before open().
+    void setModal(bool modal);
 
     QVBoxLayout* content() const { return m_content; }
     QFrame* panel() const { return m_panel; }
@@ -31,12 +38,15 @@ protected:
 
 private:
     void place();
+    void releaseBackground();
 
     int m_maxWidth;
     double m_heightFraction;
     QFrame* m_panel;
     QVBoxLayout* m_content;
     bool m_dismissed = false;
+    bool m_modal = false;
+    QList<QPointer<QWidget>> m_disabled;
 };
 
 } // namespace brovana::ui

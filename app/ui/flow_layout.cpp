@@ -1,13 +1,12 @@
 #include "ui/flow_layout.h"
 
 #include <QWidget>
-#include <algorithm>
 
 namespace brovana::ui {
 
 FlowLayout::FlowLayout(QWidget* parent, int spacing)
-    : QLayout(parent)
-    , m_spacing(spacing) {
+    : QLayout(parent) {
+    setSpacing(spacing);
     setContentsMargins(0, 0, 0, 0);
 }
 
@@ -21,7 +20,7 @@ void FlowLayout::addItem(QLayoutItem* item) {
 }
 
 int FlowLayout::count() const {
-    return static_cast<int>(m_items.size());
+    return int(m_items.size());
 }
 
 QLayoutItem* FlowLayout::itemAt(int index) const {
@@ -65,24 +64,23 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     const QRect area = rect.marginsRemoved(contentsMargins());
     int x = area.x();
     int y = area.y();
-    int rowHeight = 0;
+    int lineHeight = 0;
     for (QLayoutItem* item : m_items) {
-        if (item->widget() && item->widget()->isHidden())
+        if (item->widget() && !item->widget()->isVisibleTo(parentWidget()))
             continue;
-        QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
-        if (item->hasHeightForWidth())
-            size.setHeight(item->heightForWidth(size.width()));
-        if (x > area.x() && x + size.width() > area.right() + 1) {
+        const QSize hint = item->sizeHint();
+        if (x > area.x() && x + hint.width() > area.right() + 1) {
             x = area.x();
-            y += rowHeight + m_spacing;
-            rowHeight = 0;
+            y += lineHeight + spacing();
+            lineHeight = 0;
         }
         if (apply)
-            item->setGeometry(QRect(QPoint(x, y), size));
-        x += size.width() + m_spacing;
-        rowHeight = std::max(rowHeight, size.height());
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + spacing();
+        lineHeight = std::max(lineHeight, hint.height());
     }
-    return y + rowHeight - rect.y() + contentsMargins().bottom();
+    const QMargins margins = contentsMargins();
+    return y + lineHeight - rect.y() + margins.bottom();
 }
 
 } // namespace brovana::ui

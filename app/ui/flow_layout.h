@@ -5,11 +5,11 @@
 
 namespace brovana::ui {
 
-// Lays its items out left to right at their size hints and wraps to a new row when the next one
-// would pass the right edge; the height follows the width.
+// Lays its items out left to right and wraps them onto further lines when the width runs out
+// (chips, toolbar buttons).
 class FlowLayout final : public QLayout {
 public:
-    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 12);
+    explicit FlowLayout(QWidget* parent = nullptr, int spacing = 8);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem* item) override;
@@ -24,10 +24,10 @@ public:
     void setGeometry(const QRect& rect) override;
 
 private:
+    // Places the items in `rect` (only measures when `apply` is false); the height used.
     int arrange(const QRect& rect, bool apply) const;
 
     QList<QLayoutItem*> m_items;
-    int m_spacing;
 };
 
 } // namespace brovana::ui

@@ -84,7 +84,7 @@ QLineEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit, QPlainTextEdit, QText
     background: @bright; border: 1px solid @inputBorder; border-radius: 8px; padding: 7px 10px;
     selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }
 QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus, QTextEdit:focus { border: 2px solid @primary; padding: 6px 9px; }
-QLineEdit[invalid="true"] { border: 2px solid @error; padding: 6px 9px; }
+QLineEdit[invalid="true"], QComboBox[invalid="true"], QPlainTextEdit[invalid="true"] { border: 2px solid @error; padding: 6px 9px; }
 QLineEdit:disabled, QComboBox:disabled { color: @outline; background: @container; }
 QComboBox::drop-down { border: none; width: 24px; }
 QComboBox QAbstractItemView { background: @bright; border: 1px solid @outlineVariant; selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }

@@ -28,7 +28,8 @@ NativeWorkspace& require(const QPointer<NativeWorkspace>& workspace) {
 Json merged(Json values, const Json& extra) {
     if (!values.is_object())
         values = Json::object();
-    for (const auto& [key, value] : record(extra).items())
+    const Json fixed = record(extra);
+    for (const auto& [key, value] : fixed.items())
         values[key] = value;
     return values;
 }
@@ -99,9 +100,9 @@ Json staffFields(bool adding, const Json& configuration) {
 }
 
 Json withRecord(Json initial, const std::optional<Json>& edited) {
-    if (edited)
-        for (const auto& [key, value] : record(*edited).items())
-            initial[key] = value;
+    const Json entries = record(edited.value_or(Json()));
+    for (const auto& [key, value] : entries.items())
+        initial[key] = value;
     return initial;
 }
 
@@ -110,6 +111,14 @@ std::string today() {
 }
 
 } // namespace
+
+bool addsRecords(const NativePage& page, bool hasOutlets) {
+    if (page.kind == "resource" || page.kind == "users")
+        return true;
+    if (page.kind == "support")
+        return hasOutlets || !page.command.empty();
+    return !page.command.empty();
+}
 
 RecordCommands::RecordCommands(NativeWorkspace& workspace, OpenForm open, QObject* parent)
     : QObject(parent)
@@ -146,7 +155,7 @@ QCoro::Task<void> RecordCommands::editResource(std::optional<Json> edited) {
     }
     const std::string collection = page.collection;
     QPointer<NativeWorkspace> workspace = m_workspace;
-    co_await openForm({
+    RecordFormRequest request{
         .title = qtext((edited ? "Edit " : "Add ") + humanize(collection)),
         .fields = fields,
         .initial = withRecord(std::move(initial), edited),
@@ -157,7 +166,8 @@ QCoro::Task<void> RecordCommands::editResource(std::optional<Json> edited) {
                                    {{"collection", collection}, {"record", std::move(values)}},
                                    QStringLiteral("Saved."));
             },
-    });
+    };
+    co_await openForm(std::move(request));
 }
 
 QCoro::Task<void> RecordCommands::editStaff(std::optional<Json> edited) {
@@ -172,7 +182,7 @@ QCoro::Task<void> RecordCommands::editStaff(std::optional<Json> edited) {
                     {"outletIds", std::move(outletIds)},
                     {"permissions", defaults.is_array() ? defaults : Json::array()}};
     QPointer<NativeWorkspace> workspace = m_workspace;
-    co_await openForm({
+    RecordFormRequest request{
         .title = edited ? QStringLiteral("Edit staff") : QStringLiteral("Add staff"),
         .fields = staffFields(!edited, configuration),
         .initial = withRecord(std::move(initial), edited),
@@ -180,26 +190,28 @@ QCoro::Task<void> RecordCommands::editStaff(std::optional<Json> edited) {
         .onSave = [workspace, outletId](Json values) {
             return sendStaff(workspace, std::move(values), outletId);
         },
-    });
+    };
+    co_await openForm(std::move(request));
 }
 
 QCoro::Task<void> RecordCommands::createTicket() {
     const std::optional<std::string> outletId = m_workspace->outletId();
     QPointer<NativeWorkspace> workspace = m_workspace;
-    co_await openForm({
+    RecordFormRequest request{
         .title = QStringLiteral("Create support ticket"),
         .fields = Json::array({
             field("restaurantId", "Restaurant", "reference", true, std::nullopt, "outlets"),
             field("subject", "Subject", "text", true),
             field("message", "Describe the issue", "textarea", true),
         }),
-        .initial = {{"restaurantId", outletId ? Json(*outletId) : Json()}},
+        .initial = Json{{"restaurantId", outletId ? Json(*outletId) : Json()}},
         .sources = m_workspace->sources(),
         .onSave = [workspace](Json values) {
             values["action"] = "create";
             return sendTicket(workspace, std::move(values));
         },
-    });
+    };
+    co_await openForm(std::move(request));
 }
 
 QCoro::Task<void> RecordCommands::addForm() {
@@ -209,10 +221,13 @@ QCoro::Task<void> RecordCommands::addForm() {
     const Json user = atPath(m_workspace->session(), "user");
     const std::string role = label(atPath(user, "role"));
     if (page.id == "platform/restaurants" && role != "superadmin") {
-        std::erase_if(fields, [](const Json& descriptor) {
+        Json kept = Json::array();
+        for (const Json& descriptor : fields) {
             const std::string key = fieldKey(descriptor);
-            return key == "adminName" || key == "adminEmail" || key == "adminPassword";
-        });
+            if (key != "adminName" && key != "adminEmail" && key != "adminPassword")
+                kept.push_back(descriptor);
+        }
+        fields = std::move(kept);
         if (role != "restaurant_admin")
             fields.push_back(
                 field("adminId", "Restaurant owner", "reference", true, std::nullopt, "users"));
@@ -239,14 +254,15 @@ QCoro::Task<void> RecordCommands::action(std::string title, std::string command,
     if (!m_workspace)
         co_return;
     const QString heading = qtext(title);
-    co_await openForm({
+    RecordFormRequest request{
         .title = heading,
         .fields = std::move(fields),
         .initial = std::move(initial),
         .sources = m_workspace->sources(),
         .onSave = commandStep(m_workspace, std::move(command), std::move(extra),
                               heading + QStringLiteral(" saved.")),
-    });
+    };
+    co_await openForm(std::move(request));
 }
 
 QCoro::Task<void> RecordCommands::perform(RowAction action, Json record) {
@@ -281,7 +297,7 @@ QCoro::Task<void> RecordCommands::payOrder(Json order, double amount) {
     const std::string orderId = label(atPath(order, "id"));
     const Json paid = numberJson(amount);
     QPointer<NativeWorkspace> workspace = m_workspace;
-    co_await openForm({
+    RecordFormRequest request{
         .title = qtext("Collect " + m_workspace->money(amount)),
         .fields = Json::array({
             field("method", "Payment method", "reference", true, std::nullopt, "paymentTypes"),
@@ -294,7 +310,8 @@ QCoro::Task<void> RecordCommands::payOrder(Json order, double amount) {
                                {{"orderId", orderId}, {"payments", Json::array({values})}},
                                QStringLiteral("Payment recorded."));
         },
-    });
+    };
+    co_await openForm(std::move(request));
 }
 
 QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
@@ -302,7 +319,7 @@ QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
         co_return;
     const Json id = atPath(ticket, "id");
     QPointer<NativeWorkspace> workspace = m_workspace;
-    co_await openForm({
+    RecordFormRequest request{
         .title = resolve ? QStringLiteral("Resolve ticket") : QStringLiteral("Reply to ticket"),
         .fields = resolve ? Json::array()
                           : Json::array({field("message", "Reply", "textarea", true)}),
@@ -312,18 +329,21 @@ QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
             values["id"] = id;
             return sendTicket(workspace, std::move(values));
         },
-    });
+    };
+    co_await openForm(std::move(request));
 }
 
 QCoro::Task<void> RecordCommands::checkAttendance(bool checkIn) {
+    Json extra = {{"action", checkIn ? "in" : "out"}};
     co_await action(checkIn ? "Check in" : "Check out", "attendance.check", Json::array(),
-                    {{"action", checkIn ? "in" : "out"}});
+                    std::move(extra));
 }
 
 QCoro::Task<void> RecordCommands::updateRiderAvailability() {
-    co_await action("Update availability", "rider.availability",
-                    Json::array({field("online", "Available for deliveries", "checkbox")}),
-                    Json::object(), {{"online", true}});
+    Json fields = Json::array({field("online", "Available for deliveries", "checkbox")});
+    Json initial = {{"online", true}};
+    co_await action("Update availability", "rider.availability", std::move(fields),
+                    Json::object(), std::move(initial));
 }
 
 QCoro::Task<void> RecordCommands::openForm(RecordFormRequest request) {

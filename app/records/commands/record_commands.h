@@ -13,6 +13,11 @@
 namespace brovana {
 
 class NativeWorkspace;
+struct NativePage;
+
+// Whether the page offers "Add new": resource and staff pages; support pages when the user has
+// outlets or the page has a command; any other page with a command.
+bool addsRecords(const NativePage& page, bool hasOutlets);
 
 // The record pages' changes as forms and commands, without widgets: the Add and Edit forms of
 // each page kind, the generic action (a form, then a command), the row actions, taking a

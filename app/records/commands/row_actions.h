@@ -23,14 +23,14 @@ enum class RowActionKind {
 
 // One button of a record's row actions, as data.
 struct RowAction {
-    std::string label;
+    std::string label = {};
     RowActionKind kind = RowActionKind::Form;
-    std::string command;
+    std::string command = {};
     Json fields = Json::array();
     Json extra = Json::object();
     Json initial = Json::object();
     // Form title when it differs from the label.
-    std::string title;
+    std::string title = {};
     double amount = 0;
     bool enabledWhileBusy = false;
 };

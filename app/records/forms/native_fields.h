@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -22,6 +23,10 @@ public:
 
     // Shows the messages and the row lists as the controller holds them.
     void render();
+
+signals:
+    // Return was pressed in a one-line text editor.
+    void submitRequested();
 
 private:
     QWidget* buildEditor(const Json& field);

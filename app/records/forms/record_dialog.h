@@ -39,6 +39,8 @@ public:
 
     RecordForm* form() const { return m_form; }
     NativeFields* fields() const { return m_fields; }
+    // Puts the keyboard focus on the first editor (on the submit button when there is none).
+    void focusFirstEditor();
 
 private:
     void render();

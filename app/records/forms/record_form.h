@@ -20,7 +20,7 @@ using SaveStep = std::function<QCoro::Task<void>(Json values)>;
 //   editNativeRecord(this, {.title = "Collect INR 300.00", .fields = fields,
 //                           .sources = workspace.sources(), .onSave = step});
 struct RecordFormRequest {
-    QString title;
+    QString title = {};
     // Field descriptors, in display order.
     Json fields = Json::array();
     // Starting values; the form edits a copy.

@@ -65,12 +65,17 @@ WorkspaceTest::WorkspaceTest() {
         if (path == "/api/restaurant") {
             if (dropRestaurant)
                 return ScriptedResponse::dropConnection();
-            if (request.method == "POST")
-                return commandStatus == 200
-                           ? ScriptedResponse::json(
-                                 200, {{"result", Json::object()}, {"db", {{"revision", 8}}}})
-                           : ScriptedResponse::json(commandStatus, {{"error", "Try again later."}});
             const std::string outlet = request.header("X-Outlet-Id").toStdString();
+            if (request.method == "POST") {
+                if (commandStatus != 200)
+                    return ScriptedResponse::json(commandStatus, {{"error", commandError}});
+                if (commandAnswer)
+                    return ScriptedResponse::json(200, *commandAnswer);
+                Json answer = envelope(outlet);
+                answer["result"] = {{"id", "r-1"}};
+                answer["db"]["revision"] = 8;
+                return ScriptedResponse::json(200, answer);
+            }
             ScriptedResponse response =
                 restaurantStatus == 200
                     ? ScriptedResponse::json(200, envelope(outlet))
@@ -93,7 +98,11 @@ Json WorkspaceTest::envelope(const std::string& outletId) const {
     return {{"db",
              {{"revision", 7},
               {"settings", {{"currency", "USD"}}},
-              {"orders", Json::array({{{"id", "o-" + outletId}, {"total", 12.5}}})}}},
+              {"orders", Json::array({{{"id", "o-" + outletId}, {"total", 12.5}}})},
+              {"paymentTypes", Json::array({{{"id", "cash"}, {"name", "Cash"}},
+                                            {{"id", "card"}, {"name", "Card"}}})},
+              {"inventory", Json::array({{{"id", "i1"}, {"name", "Rice"}, {"quantity", 5}},
+                                         {{"id", "i2"}, {"quantity", 2}, {"archived", true}}})}}},
             {"users", Json::array({{{"id", "u-cashier"}, {"name", "Casey"}}})},
             {"user", serverUser},
             {"outlets", serverOutlets},

@@ -56,8 +56,12 @@ protected:
     int restaurantStatus = 200;
     bool holdRestaurant = false;
     bool dropRestaurant = false;
-    // Status of the answer to commands posted to /api/restaurant.
+    // The answer to commands posted to /api/restaurant: with status 200 the outlet's envelope
+    // at revision 8 with the result {"id": "r-1"}, or commandAnswer when set; with any other
+    // status the error commandError.
     int commandStatus = 200;
+    std::string commandError = "Try again later.";
+    std::optional<Json> commandAnswer;
 };
 
 } // namespace brovana::test
