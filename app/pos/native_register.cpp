@@ -85,7 +85,7 @@ QCoro::Task<void> NativeRegister::add(int menuPosition) {
     if (needsItemSheet(entry)) {
         if (!m_prompts)
             co_return;
-        RegisterForm sheet{.title = QString::fromStdString(label(atPath(entry, "name"))),
+        RecordFormRequest sheet{.title = QString::fromStdString(label(atPath(entry, "name"))),
                            .fields = itemSheetFields(entry, m_menu, m_index, m_host.money),
                            .initial = {{"qty", 1}},
                            .sources = m_host.sources ? m_host.sources() : Json::object(),
@@ -135,7 +135,7 @@ QCoro::Task<bool> NativeRegister::customerDetails() {
     if (m_busy || !m_prompts)
         co_return false;
     QPointer<NativeRegister> self(this);
-    RegisterForm form{.title = QStringLiteral("Order details"),
+    RecordFormRequest form{.title = QStringLiteral("Order details"),
                       .fields = orderDetailsFields(m_diningOptions, m_settings, m_host.guestMode),
                       .initial = orderDetailsInitial(m_diningOptions, m_details),
                       .sources = m_host.sources ? m_host.sources() : Json::object(),
@@ -183,7 +183,7 @@ QCoro::Task<void> NativeRegister::place(bool paid) {
     const Json total = atPath(quote, "total");
     Json payments = Json::array();
     if (paid) {
-        RegisterForm collect{.title = QString::fromStdString("Collect " + m_host.money(total)),
+        RecordFormRequest collect{.title = QString::fromStdString("Collect " + m_host.money(total)),
                              .fields = paymentFields(),
                              .sources = m_host.sources ? m_host.sources() : Json::object(),
                              .submitLabel = QStringLiteral("Confirm collection")};

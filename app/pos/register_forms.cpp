@@ -99,7 +99,8 @@ Json orderDetailsInitial(const Json& diningOptions, const Json& details) {
             break;
         }
     Json initial = {{"type", type}, {"discountType", "percentage"}};
-    for (const auto& [key, value] : record(details).items())
+    const Json current = record(details);
+    for (const auto& [key, value] : current.items())
         initial[key] = value;
     return initial;
 }

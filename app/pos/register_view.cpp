@@ -4,6 +4,7 @@
 #include "pos/menu_grid.h"
 #include "pos/native_register.h"
 #include "pos/order_panel.h"
+#include "pos/register_dialogs.h"
 #include "pos/register_order.h"
 #include "ui/chip.h"
 #include "ui/controls.h"
@@ -46,11 +47,13 @@ bool printable(const QKeyEvent* event) {
 RegisterView::RegisterView(NativeRegister& pos, QWidget* parent)
     : QWidget(parent)
     , m_register(pos)
+    , m_dialogs(std::make_unique<RegisterDialogs>(this))
     , m_model(new MenuGridModel(pos, this))
     , m_grid(new MenuGrid)
     , m_noDishes(ui::label(QStringLiteral("No available dishes in this category."), "body-muted"))
     , m_orderPanel(new OrderPanel(pos)) {
     setObjectName(QStringLiteral("pos-register"));
+    m_register.setPrompts(m_dialogs.get());
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(12);
@@ -73,6 +76,11 @@ RegisterView::RegisterView(NativeRegister& pos, QWidget* parent)
     connect(&m_register, &NativeRegister::orderChanged, this, &RegisterView::renderOrder);
     renderMenu();
     renderOrder();
+}
+
+RegisterView::~RegisterView() {
+    if (m_register.prompts() == m_dialogs.get())
+        m_register.setPrompts(nullptr);
 }
 
 QWidget* RegisterView::buildPaneSwitch() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class MenuGrid;
 class MenuGridModel;
 class NativeRegister;
 class OrderPanel;
+class RegisterDialogs;
 
 // The register on screen. On a window wider than 840 the menu (search, category chips, dish
 // grid) and the order panel stand side by side, the panel 340 wide and 20 apart, when there are
@@ -28,7 +30,9 @@ class RegisterView final : public QWidget {
 public:
     enum class Arrangement { SideBySide, Stacked, Panes };
 
+    // The view's dialogs become the register's prompts while it lives.
     explicit RegisterView(NativeRegister& pos, QWidget* parent = nullptr);
+    ~RegisterView() override;
 
     NativeRegister& controller() const { return m_register; }
     MenuGrid* grid() const { return m_grid; }
@@ -53,6 +57,7 @@ private:
     void focusSearch(const QString& typed);
 
     NativeRegister& m_register;
+    std::unique_ptr<RegisterDialogs> m_dialogs;
     Arrangement m_arrangement = Arrangement::SideBySide;
     bool m_arranged = false;
     QWidget* m_paneSwitch;

@@ -146,6 +146,9 @@ QWidget* SignInForm::buildColumn() {
     m_restoring->setAlignment(Qt::AlignCenter);
     layout->addSpacing(6);
     layout->addWidget(m_restoring);
+    m_demo = ui::button(QStringLiteral("Try demo"), "text", QStringLiteral("login-demo"));
+    layout->addWidget(m_demo, 0, Qt::AlignHCenter);
+    connect(m_demo, &QPushButton::clicked, this, &SignInForm::demoRequested);
     m_browse = ui::button(QStringLiteral("Browse restaurants"), "text",
                           QStringLiteral("login-browse-restaurants"));
     layout->addWidget(m_browse, 0, Qt::AlignHCenter);
@@ -211,7 +214,7 @@ void SignInForm::render() {
 
     for (QWidget* w : {static_cast<QWidget*>(m_email), static_cast<QWidget*>(m_secret),
                        static_cast<QWidget*>(m_pinMode), static_cast<QWidget*>(m_submit),
-                       static_cast<QWidget*>(m_browse)})
+                       static_cast<QWidget*>(m_demo), static_cast<QWidget*>(m_browse)})
         w->setEnabled(!signingIn);
     m_submitText->setText(signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
     m_submitSpinner->setVisible(signingIn);

@@ -23,6 +23,10 @@ class SignInForm final : public QWidget {
 public:
     explicit SignInForm(SignInController& controller, QWidget* parent = nullptr);
 
+signals:
+    // "Try demo" was chosen.
+    void demoRequested();
+
 private:
     QWidget* buildColumn();
     void render();
@@ -45,6 +49,7 @@ private:
     QLabel* m_submitArrow;
     ui::Spinner* m_submitSpinner;
     QLabel* m_restoring;
+    QPushButton* m_demo;
     QPushButton* m_browse;
 };
 

@@ -2,6 +2,8 @@
 
 #include "core/api_exception.h"
 #include "core/records.h"
+#include "pos/register_view.h"
+#include "pos/workspace_register.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
 #include "ui/card.h"
@@ -38,9 +40,9 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard", "pos",       "settings",
-                                           "backup",    "assistant", "connections",
-                                           "report",    "discovery", "reports"};
+const std::set<std::string> detailKinds = {"dashboard",   "settings", "backup",
+                                           "assistant",   "connections", "report",
+                                           "discovery",   "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -59,7 +61,8 @@ WorkspaceView::WorkspaceView(NativeWorkspace& workspace, std::function<void()> s
     , m_offline(new ui::Strip)
     , m_error(new ui::Strip)
     , m_scroll(new QScrollArea)
-    , m_mainColumn(new QVBoxLayout) {
+    , m_mainColumn(new QVBoxLayout)
+    , m_registers(new WorkspaceRegister(workspace, this)) {
     const auto scheme = ui::ColorScheme::brovana();
     setObjectName(QStringLiteral("workspace-view"));
     setProperty("surface", QStringLiteral("page"));
@@ -386,10 +389,14 @@ void WorkspaceView::renderBody() {
     const auto& page = m_workspace.page();
     const bool waiting = m_workspace.loading() && m_workspace.pageData().empty();
     const bool wide = width() > 840;
-    const std::string key = !page     ? std::string("none")
-                            : waiting ? "loading"
-                                      : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
-                                            (m_layoutClass == LayoutClass::Narrow ? "N" : "");
+    // The register arranges itself for the width; it is made afresh only for another outlet.
+    const bool pos = page && page->kind == "pos";
+    const std::string key =
+        !page     ? std::string("none")
+        : waiting ? "loading"
+        : pos     ? page->id + "|pos|" + m_workspace.outletId().value_or("")
+                  : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
+                    (m_layoutClass == LayoutClass::Narrow ? "N" : "");
     const bool details = page && !waiting && m_workspace.page()->kind != "records" &&
                          (page->id == "platform/health" || page->kind == "account" ||
                           detailKinds.contains(page->kind));
@@ -425,8 +432,12 @@ void WorkspaceView::renderBody() {
             heading->setObjectName(QStringLiteral("page-heading"));
             column->addWidget(heading);
         }
-        column->addWidget(pageContent());
-        column->addStretch();
+        if (pos) {
+            column->addWidget(new RegisterView(m_registers->current()), 1);
+        } else {
+            column->addWidget(pageContent());
+            column->addStretch();
+        }
     }
     m_scroll->setWidget(host);
 }

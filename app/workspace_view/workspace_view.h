@@ -21,6 +21,7 @@ namespace brovana {
 class NativeWorkspace;
 class RecordsView;
 class SidePanel;
+class WorkspaceRegister;
 namespace ui {
 class ElidedLabel;
 class Strip;
@@ -97,6 +98,7 @@ private:
     QPointer<QWidget> m_content;
     RecordsView* m_records = nullptr;
     std::string m_contentKey;
+    WorkspaceRegister* m_registers;
 };
 
 } // namespace brovana

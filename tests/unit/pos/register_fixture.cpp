@@ -30,7 +30,7 @@ QCoro::Task<Json> answerPlace(RegisterFixture* fixture, Json draft, double total
 
 } // namespace
 
-QCoro::Task<std::optional<Json>> ScriptedPrompts::editRecord(RegisterForm form) {
+QCoro::Task<std::optional<Json>> ScriptedPrompts::editRecord(RecordFormRequest form) {
     forms.push_back(std::move(form));
     std::optional<Json> answer;
     if (!formAnswers.empty()) {

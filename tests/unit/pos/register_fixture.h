@@ -18,11 +18,11 @@ class ScriptedPrompts final : public RegisterPrompts {
 public:
     std::deque<std::optional<Json>> formAnswers;
     std::deque<bool> confirmAnswers;
-    std::vector<RegisterForm> forms;
+    std::vector<RecordFormRequest> forms;
     std::vector<QString> confirmations;
     std::vector<QString> notices;
 
-    QCoro::Task<std::optional<Json>> editRecord(RegisterForm form) override;
+    QCoro::Task<std::optional<Json>> editRecord(RecordFormRequest form) override;
     QCoro::Task<bool> confirm(QString title, QString text, QString no, QString yes) override;
     void notify(const QString& text) override { notices.push_back(text); }
 };

@@ -52,7 +52,7 @@ TEST(RegisterLines, ItemSheetBuildsVariantAddOnsAndComboSelections) {
     EXPECT_EQ(lines[0]["variantId"], "full");
     EXPECT_EQ(lines[0]["addonIds"], Json::parse(R"(["butter","cheese","mint"])"));
     EXPECT_FALSE(lines[0].contains("selections"));
-    EXPECT_EQ(f.pos->lineSubtitle(lines[0]), "Full · Extra cheese · Extra butter · Mint dip");
+    EXPECT_EQ(f.pos->lineSubtitle(lines[0]), "Full · Extra butter · Extra cheese · Mint dip");
 
     EXPECT_EQ(lines[1]["comboId"], "thali");
     EXPECT_FALSE(lines[1].contains("productId"));
