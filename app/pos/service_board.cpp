@@ -1,8 +1,8 @@
 #include "pos/service_board.h"
 
 #include "core/records.h"
-#include "pos/board_actions.h"
 #include "pos/service_boards.h"
+#include "records/commands/row_action_bar.h"
 #include "ui/action_card.h"
 #include "ui/controls.h"
 #include "ui/flow_layout.h"
@@ -11,7 +11,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -32,7 +31,7 @@ QFrame#board-column { background: %1; border-radius: 14px; }
 QFrame#board-table[active="true"] { background: %2; border-color: %2; }
 QFrame#calendar-entry { border: none; border-top: 1px solid %3; border-radius: 0; background: transparent; }
 QFrame#calendar-entry:focus { border: 2px solid %4; border-radius: 8px; }
-QPushButton#board-action { padding: 5px 12px; border-radius: 10px; font-size: 12px; }
+QFrame#board-card QPushButton { padding: 5px 12px; border-radius: 10px; font-size: 12px; }
 )")
         .arg(s.surfaceContainer.name(), s.primaryContainer.name(), s.outlineVariant.name(),
              s.primary.name());
@@ -65,12 +64,21 @@ public:
 
 } // namespace
 
-ServiceBoard::ServiceBoard(std::string kind, BoardActions& actions, std::function<Json()> orders,
-                           QWidget* parent)
+BoardHost workspaceBoardHost(NativeWorkspace& workspace, RecordsView& records) {
+    return {
+        .actions = [&workspace](const Json& record) -> QWidget* {
+            return new RowActionBar(workspace, record);
+        },
+        .openDetails = [&records](const Json& record) { records.openDetails(record); },
+        .money = [&workspace](const Json& amount) { return workspace.money(amount); },
+        .orders = [&workspace] { return workspace.pageData().value("orders", Json::array()); },
+    };
+}
+
+ServiceBoard::ServiceBoard(std::string kind, BoardHost host, QWidget* parent)
     : RecordsBoard(parent)
     , m_kind(std::move(kind))
-    , m_actions(actions)
-    , m_orders(std::move(orders)) {
+    , m_host(std::move(host)) {
     setObjectName(QStringLiteral("service-board"));
     setStyleSheet(boardStyle(ui::ColorScheme::brovana()));
     auto* layout = new QVBoxLayout(this);
@@ -79,8 +87,8 @@ ServiceBoard::ServiceBoard(std::string kind, BoardActions& actions, std::functio
 }
 
 void ServiceBoard::setRows(const Json& rows) {
-    const Json orders = m_kind == "tables" ? m_orders() : Json();
-    std::string key = (m_actions.busy() ? "busy|" : "idle|") + rows.dump() + orders.dump();
+    const Json orders = m_kind == "tables" ? m_host.orders() : Json();
+    std::string key = rows.dump() + orders.dump();
     if (key == m_key)
         return;
     m_key = std::move(key);
@@ -142,22 +150,9 @@ QWidget* ServiceBoard::statusCard(const Json& record) {
     const std::string due = label(record.value("dueDate", Json()));
     if (!due.empty())
         card->body()->addWidget(wrapped(QStringLiteral("Due ") + qs(due), "caption"));
-    const auto actions = m_actions.rowActions(record);
-    if (!actions.empty()) {
-        auto* buttons = new QWidget;
-        auto* flow = new ui::FlowLayout(buttons, 6);
-        for (const RowAction& action : actions) {
-            auto* button = ui::button(qs(action.label), "tonal", QStringLiteral("board-action"));
-            button->setEnabled(!m_actions.busy() || action.enabledWhileBusy);
-            QObject::connect(button, &QPushButton::clicked, this,
-                             [this, action, record] { m_actions.perform(action, record); });
-            flow->addWidget(button);
-        }
-        card->body()->addSpacing(4);
-        card->body()->addWidget(buttons);
-    }
-    connect(card, &ui::ActionCard::activated, this,
-            [this, record] { m_actions.openDetails(record); });
+    card->body()->addSpacing(4);
+    card->body()->addWidget(m_host.actions(record));
+    connect(card, &ui::ActionCard::activated, this, [this, record] { m_host.openDetails(record); });
     return card;
 }
 
@@ -192,12 +187,11 @@ QWidget* ServiceBoard::tableCard(const Json& table, const Json& orders) {
     status->setObjectName(QStringLiteral("board-table-status"));
     card->body()->addWidget(status);
     if (state.active()) {
-        auto* owed = wrapped(qs(m_actions.money(state.outstanding)), "title");
+        auto* owed = wrapped(qs(m_host.money(state.outstanding)), "title");
         owed->setObjectName(QStringLiteral("board-table-outstanding"));
         card->body()->addWidget(owed);
     }
-    connect(card, &ui::ActionCard::activated, this,
-            [this, table] { m_actions.openDetails(table); });
+    connect(card, &ui::ActionCard::activated, this, [this, table] { m_host.openDetails(table); });
     return card;
 }
 
@@ -230,7 +224,7 @@ QWidget* ServiceBoard::calendar(const Json& rows) {
             line->addWidget(ui::iconLabel("chevron-right", 20, scheme.onSurfaceVariant));
             entry->body()->addLayout(line);
             connect(entry, &ui::ActionCard::activated, this,
-                    [this, record] { m_actions.openDetails(record); });
+                    [this, record] { m_host.openDetails(record); });
             card->body()->addWidget(entry);
         }
         column->addWidget(card);

@@ -1,6 +1,7 @@
 #include "public/public_tools_view.h"
 
 #include "core/records.h"
+#include "pos/customer_menu_view.h"
 #include "pos/live_display.h"
 #include "pos/live_display_view.h"
 #include "sync/offline_first_api.h"
@@ -270,9 +271,11 @@ void PublicToolsView::openDisplay(LiveDisplayTarget target) {
 }
 
 void PublicToolsView::openGuestMenu(Json restaurant, std::optional<std::string> tableToken) {
-    // The guest table menu is pushed here once it exists.
-    (void)restaurant;
-    (void)tableToken;
+    auto* view = CustomerMenuView::create(
+        m_context.api, {std::move(restaurant), Json::object(), std::move(tableToken)},
+        m_context.openForm);
+    connect(view, &CustomerMenuView::closeRequested, this, [this, view] { pop(view); });
+    push(view);
 }
 
 void PublicToolsView::push(QWidget* screen) {

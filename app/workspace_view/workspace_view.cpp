@@ -3,6 +3,8 @@
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "pos/register_view.h"
+#include "pos/service_board.h"
+#include "pos/service_boards.h"
 #include "pos/workspace_register.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
@@ -470,6 +472,8 @@ QWidget* WorkspaceView::pageContent() {
         return card;
     }
     m_records = new RecordsView(m_workspace, width() > 840);
+    if (isBoardKind(page.kind))
+        m_records->setBoard(new ServiceBoard(page.kind, workspaceBoardHost(m_workspace, *m_records)));
     return m_records;
 }
 

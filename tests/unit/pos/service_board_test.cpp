@@ -1,9 +1,10 @@
 #include "model/native_page.h"
-#include "pos/board_actions.h"
 #include "pos/service_board.h"
+#include "records/commands/row_actions.h"
 #include "screenshots.h"
 #include "ui/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -13,31 +14,43 @@
 namespace brovana::test {
 namespace {
 
-// Row actions as the workspace gives them for the page and user, with what the board asks of
-// them recorded.
-class RecordedActions final : public BoardActions {
-public:
-    RecordedActions(NativePage page, Json user)
+// Row actions as the workspace gives them for the page and user, shown as buttons that record
+// what was pressed; the details opened and the money format are recorded too.
+struct RecordedHost {
+    RecordedHost(NativePage page, Json user)
         : page(std::move(page))
         , user(std::move(user)) {}
 
-    std::vector<RowAction> rowActions(const Json& record) const override {
-        return brovana::rowActions(RowActionScope{page, user, pageData, configuration}, record);
-    }
-    void perform(const RowAction& action, const Json& record) override {
-        performed.emplace_back(action, record);
-    }
-    void openDetails(const Json& record) override { details.push_back(record); }
-    bool busy() const override { return isBusy; }
-    std::string money(const Json& amount) const override {
-        return "INR " + QString::number(amount.get<double>(), 'f', 2).toStdString();
+    BoardHost host() {
+        return {
+            .actions = [this](const Json& record) -> QWidget* {
+                auto* bar = new QWidget;
+                auto* row = new QHBoxLayout(bar);
+                for (const RowAction& action : brovana::rowActions(
+                         RowActionScope{page, user, pageData, configuration}, record)) {
+                    auto* button = new QPushButton(QString::fromStdString(action.label), bar);
+                    button->setObjectName(QStringLiteral("board-action"));
+                    QObject::connect(button, &QPushButton::clicked, [this, action, record] {
+                        performed.emplace_back(action, record);
+                    });
+                    row->addWidget(button);
+                }
+                return bar;
+            },
+            .openDetails = [this](const Json& record) { details.push_back(record); },
+            .money =
+                [](const Json& amount) {
+                    return "INR " + QString::number(amount.get<double>(), 'f', 2).toStdString();
+                },
+            .orders = [this] { return orders; },
+        };
     }
 
     NativePage page;
     Json user;
     Json pageData = Json::object();
     Json configuration = Json::object();
-    bool isBusy = false;
+    Json orders = Json::array();
     std::vector<std::pair<RowAction, Json>> performed;
     std::vector<Json> details;
 };
@@ -94,8 +107,8 @@ struct Page {
 };
 
 TEST(ServiceBoardView, AReadyKitchenOrderIsInTheThirdColumnWithCompleteAndLeavesOnceCompleted) {
-    RecordedActions actions(boardPage("kitchen", "Kitchen Display", "orders"), kitchenUser);
-    ServiceBoard board("kitchen", actions, [] { return Json::array(); });
+    RecordedHost actions(boardPage("kitchen", "Kitchen Display", "orders"), kitchenUser);
+    ServiceBoard board("kitchen", actions.host());
     const Json rows =
         Json::array({{{"id", "ord-1"},
                       {"status", "New"},
@@ -140,23 +153,14 @@ TEST(ServiceBoardView, AReadyKitchenOrderIsInTheThirdColumnWithCompleteAndLeaves
               (QStringList{"New · 1", "Preparing · 1", "Ready · 0"}));
 }
 
-TEST(ServiceBoardView, ActionsWaitWhileAChangeIsSentAndACardOpensItsDetails) {
-    RecordedActions actions(boardPage("kitchen", "Kitchen Display", "orders"), kitchenUser);
-    ServiceBoard board("kitchen", actions, [] { return Json::array(); });
+TEST(ServiceBoardView, ACardOpensItsDetailsByMouseAndKeyboard) {
+    RecordedHost actions(boardPage("kitchen", "Kitchen Display", "orders"), kitchenUser);
+    ServiceBoard board("kitchen", actions.host());
     const Json rows = Json::array({{{"id", "ord-1"}, {"status", "New"}}});
-    actions.isBusy = true;
     board.setRows(rows);
     Page page(board);
-    auto* start = board.findChild<QPushButton*>(QStringLiteral("board-action"));
-    ASSERT_NE(start, nullptr);
-    EXPECT_FALSE(start->isEnabled());
-    actions.isBusy = false;
-    board.setRows(rows);
-    QTest::qWait(20);
-    start = board.findChild<QPushButton*>(QStringLiteral("board-action"));
-    EXPECT_TRUE(start->isEnabled());
-
     QWidget* card = cardOf(board, QStringLiteral("board-card"), QStringLiteral("ord-1"));
+    ASSERT_NE(card, nullptr);
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(8, 8));
     card->setFocus();
     QTest::keyClick(card, Qt::Key_Return);
@@ -164,9 +168,9 @@ TEST(ServiceBoardView, ActionsWaitWhileAChangeIsSentAndACardOpensItsDetails) {
 }
 
 TEST(ServiceBoardView, AKanbanTaskWithAnUnknownStatusGetsItsOwnColumnAfterCompleted) {
-    RecordedActions actions(boardPage("kanban", "Kanban board", "tasks"), {{"role", "superadmin"}});
+    RecordedHost actions(boardPage("kanban", "Kanban board", "tasks"), {{"role", "superadmin"}});
     actions.page.source = "platform";
-    ServiceBoard board("kanban", actions, [] { return Json::array(); });
+    ServiceBoard board("kanban", actions.host());
     board.setRows(Json::array({{{"id", "t1"}, {"title", "Menu photos"}, {"status", "To Do"}},
                                {{"id", "t2"}, {"title", "GST filing"}, {"status", "Blocked"}},
                                {{"id", "t3"},
@@ -184,14 +188,14 @@ TEST(ServiceBoardView, AKanbanTaskWithAnUnknownStatusGetsItsOwnColumnAfterComple
 }
 
 TEST(ServiceBoardView, TheTableFloorHighlightsTablesWithActiveOrdersAndWhatTheyOwe) {
-    RecordedActions actions(boardPage("tables", "Tables", "tables"),
-                            {{"role", "waiter"}, {"permissions", {"tables"}}});
-    const Json orders = Json::array(
+    RecordedHost actions(boardPage("tables", "Tables", "tables"),
+                         {{"role", "waiter"}, {"permissions", {"tables"}}});
+    actions.orders = Json::array(
         {{{"id", "o1"}, {"table", "T1"}, {"status", "Completed"}, {"total", 400}},
          {{"id", "o2"}, {"table", "T1"}, {"status", "Cancelled"}, {"total", 250}},
          {{"id", "o3"}, {"table", "T2"}, {"status", "New"}, {"total", 500}, {"paidAmount", 200}},
          {{"id", "o4"}, {"table", "T3"}, {"status", "Served"}, {"total", 90}, {"paidAmount", 90}}});
-    ServiceBoard board("tables", actions, [orders] { return orders; });
+    ServiceBoard board("tables", actions.host());
     const Json tables =
         Json::array({{{"id", "T1"}, {"name", "Table 1"}, {"area", "Window"}, {"seats", 4}},
                      {{"id", "T2"}, {"name", "Table 2"}, {"area", "Patio"}, {"seats", 2}},
@@ -221,8 +225,8 @@ TEST(ServiceBoardView, TheTableFloorHighlightsTablesWithActiveOrdersAndWhatTheyO
 }
 
 TEST(ServiceBoardView, TheCalendarListsDaysInOrderWithUnscheduledLast) {
-    RecordedActions actions(boardPage("calendar", "Calendar", "tasks"), {{"role", "superadmin"}});
-    ServiceBoard board("calendar", actions, [] { return Json::array(); });
+    RecordedHost actions(boardPage("calendar", "Calendar", "tasks"), {{"role", "superadmin"}});
+    ServiceBoard board("calendar", actions.host());
     const Json rows = Json::array({{{"id", "t1"},
                                     {"title", "Deep clean"},
                                     {"status", "To Do"},
