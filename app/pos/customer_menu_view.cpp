@@ -16,11 +16,14 @@
 #include <QCoro/QCoroTask>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace brovana {
 
 namespace {
+
+constexpr int receiptHeight = 180;
 
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
@@ -167,7 +170,14 @@ void CustomerMenuView::renderHeader() {
         auto* card = new ui::Card(nullptr, 14);
         card->setObjectName(QStringLiteral("guest-receipt"));
         card->body()->addWidget(ui::label(QStringLiteral("Your order"), "title"));
-        card->body()->addWidget(new RecordDetails(receipt));
+        // The receipt may be long; the register below keeps most of the height.
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(QStringLiteral("guest-receipt-scroll"));
+        scroll->setWidget(new RecordDetails(receipt));
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setMaximumHeight(receiptHeight);
+        card->body()->addWidget(scroll);
         column->addWidget(card);
     }
     auto* buttons = new QWidget;
@@ -179,7 +189,8 @@ void CustomerMenuView::renderHeader() {
         flow->addWidget(button);
     }
     if (m_menu.entry().tableToken) {
-        auto* bill = ui::button(QStringLiteral("Orders & bill"), "tonal",
+        // "&&" shows one "&" (a single one marks a shortcut letter).
+        auto* bill = ui::button(QStringLiteral("Orders && bill"), "tonal",
                                 QStringLiteral("guest-orders-bill"));
         connect(bill, &QPushButton::clicked, this,
                 [this] { QCoro::connect(m_menu.ordersAndBill(), this, [] {}); });

@@ -191,6 +191,7 @@ QWidget* ServiceBoard::tableCard(const Json& table, const Json& orders) {
         owed->setObjectName(QStringLiteral("board-table-outstanding"));
         card->body()->addWidget(owed);
     }
+    card->body()->addStretch();
     connect(card, &ui::ActionCard::activated, this, [this, table] { m_host.openDetails(table); });
     return card;
 }

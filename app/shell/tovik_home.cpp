@@ -74,7 +74,7 @@ void TovikHome::render() {
     closePublicTools();
     if (!m_signedIn || m_signedInUser != m_controller->userId())
         buildSignedIn();
-    m_stack->setCurrentWidget(m_guestMenu ? static_cast<QWidget*>(m_guestMenu) : m_signedIn);
+    m_stack->setCurrentWidget(m_guestMenu ? static_cast<QWidget*>(m_guestMenu) : m_signedIn.data());
 }
 
 void TovikHome::openPublicTools() {

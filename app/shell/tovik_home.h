@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pos/customer_menu_view.h"
 #include "public/demo_view.h"
 #include "public/native_demo.h"
 #include "public/public_tools_view.h"
@@ -15,7 +16,6 @@ class QVBoxLayout;
 namespace brovana {
 
 class Clock;
-class CustomerMenuView;
 class NativeWorkspace;
 class OfflineFirstApi;
 class PreferenceStore;

@@ -1,8 +1,12 @@
 #include "api/commands.h"
 #include "core/records.h"
 #include "platform/secure_random.h"
+#include "pos/customer_menu_view.h"
 #include "pos/live_display.h"
 #include "pos/live_display_view.h"
+#include "pos/native_customer_menu.h"
+#include "pos/native_register.h"
+#include "pos/service_board.h"
 #include "public/public_tools_view.h"
 #include "sandbox_process.h"
 #include "screenshots.h"
@@ -12,7 +16,11 @@
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
 #include "ui/theme.h"
+#include "workspace/native_workspace.h"
+#include "workspace/workspace_configuration.h"
+#include "workspace_view/workspace_view.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -125,6 +133,34 @@ QPushButton* advanceButton(QWidget* display, const std::string& orderId) {
     return nullptr;
 }
 
+// The first visible widget of this name in any window, once one shows.
+template <typename T = QWidget> T* shown(const QString& name) {
+    T* found = nullptr;
+    eventually([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible())
+                continue;
+            for (T* widget : window->findChildren<T*>(name))
+                if (widget->isVisible())
+                    found = widget;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+// The card of this record on the board, and the column it stands in.
+std::pair<QWidget*, QString> boardCard(QWidget& view, const std::string& id) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    for (auto* card : view.findChildren<QWidget*>(QStringLiteral("board-card")))
+        if (card->isVisible() && card->property("recordId").toString().toStdString() == id)
+            for (QWidget* up = card->parentWidget(); up; up = up->parentWidget())
+                if (up->objectName() == QStringLiteral("board-column"))
+                    return {card, up->property("status").toString()};
+    return {nullptr, {}};
+}
+
 // Pair the kitchen with KITCHEN1, see an order placed at the register on the kitchen display
 // within one refresh, advance it there and find its new status on the server.
 TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
@@ -168,6 +204,48 @@ TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
     }));
     EXPECT_EQ(display->display().error(), "");
     EXPECT_EQ(label(serverOrder(orderId)["status"]), "Preparing");
+
+    // The workspace's kitchen board shows the order under "Preparing"; marking it ready there
+    // moves it to "Ready".
+    auto session = std::make_shared<Json>(owner);
+    NativeWorkspace workspace(WorkspaceServices{
+        *api, session, preferences, clock,
+        [] { return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json")); },
+        &api->mutationQueue(), &api->random(), nullptr, std::string("kitchen")});
+    WorkspaceView workspaceView(
+        workspace, [] {}, sandbox.origin());
+    ui::applyTheme(&workspaceView);
+    workspaceView.resize(1280, 800);
+    workspaceView.show();
+    workspace.start();
+    ASSERT_TRUE(eventually([&] { return !workspace.loading() && workspace.page(); }));
+    ASSERT_EQ(workspace.page()->id, "kitchen");
+    ASSERT_TRUE(eventually([&] { return boardCard(workspaceView, orderId).first != nullptr; }));
+    EXPECT_EQ(boardCard(workspaceView, orderId).second, "Preparing");
+    saveScreenshot(&workspaceView, QStringLiteral("workspace-kitchen-board"));
+
+    auto* markReady = boardCard(workspaceView, orderId)
+                          .first->findChild<QPushButton*>(QStringLiteral("row-action-mark-ready"));
+    ASSERT_NE(markReady, nullptr);
+    markReady->click();
+    auto* confirm = shown<QPushButton>(QStringLiteral("record-form-submit"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    ASSERT_TRUE(eventually([&] { return boardCard(workspaceView, orderId).second == "Ready"; }));
+    EXPECT_EQ(label(serverOrder(orderId)["status"]), "Ready");
+    saveScreenshot(&workspaceView, QStringLiteral("workspace-kitchen-board-ready"));
+
+    // The table floor of the same outlet.
+    for (const NativePage& page : workspace.pages())
+        if (page.id == "tables")
+            workspace.navigate(page);
+    ASSERT_TRUE(eventually([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !workspace.loading() &&
+               !workspaceView.findChildren<QWidget*>(QStringLiteral("board-table")).isEmpty();
+    }));
+    saveScreenshot(&workspaceView, QStringLiteral("workspace-table-floor"));
+    run(api->settle());
 
     // Back on the tools: forget the pairing; the kitchen can no longer be opened.
     display->findChild<QToolButton*>(QStringLiteral("screen-back"))->click();
@@ -224,6 +302,79 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
     EXPECT_EQ(counter->display().restaurantName(), "Sandbox Bistro");
     QTest::qWait(100);
     saveScreenshot(&view, QStringLiteral("live-display-customer-offline"));
+}
+
+// A guest at table 1 opens the table menu from the queue tab, orders a dish through the register
+// in guest mode, sees the receipt, calls the waiter, and the order is in the workspace.
+TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
+    TypedForms forms;
+    NativePublicTools tools(*api, secureStorage, NativePublicTools::QueueAndCounter);
+    PublicToolsView view(tools, {*api, clock, forms.opener()});
+    ui::applyTheme(&view);
+    view.resize(1280, 860);
+    view.show();
+    forms.values.push_back({{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}});
+    run(tools.openTableMenu());
+    auto* menuView = qobject_cast<CustomerMenuView*>(view.openedScreen());
+    ASSERT_NE(menuView, nullptr);
+    NativeCustomerMenu& menu = menuView->controller();
+    ASSERT_TRUE(eventually([&] { return menu.pos() != nullptr && !menu.loading(); }));
+    EXPECT_EQ(menu.pos()->details()["type"], "Dine-in");
+    EXPECT_EQ(menu.pos()->details()["table"], "T1");
+    QTest::qWait(100);
+    saveScreenshot(&view, QStringLiteral("guest-menu"));
+
+    NativeRegister& pos = *menu.pos();
+    int plain = -1;
+    for (int i = 0; i < static_cast<int>(pos.menu().size()) && plain < 0; ++i) {
+        const Json& dish = pos.menu()[static_cast<std::size_t>(i)];
+        if (dish.value("variants", Json::array()).empty() &&
+            dish.value("addonGroups", Json::array()).empty() &&
+            dish.value("groups", Json::array()).empty() &&
+            dish.value("variablePricing", false) != true && dish.value("available", true) != false)
+            plain = i;
+    }
+    ASSERT_GE(plain, 0);
+    run(pos.add(plain));
+    run(pos.add(plain));
+    run(pos.review());
+    ASSERT_TRUE(pos.quote().has_value()) << pos.error();
+    QCoro::connect(pos.place(false), &pos, [] {});
+    auto* place = shown<QPushButton>(QStringLiteral("pos-confirm-place"));
+    ASSERT_NE(place, nullptr);
+    QTest::qWait(50);
+    saveScreenshot(place->window(), QStringLiteral("guest-menu-confirm"));
+    place->click();
+    ASSERT_TRUE(eventually([&] { return pos.lines().empty() && !pos.busy(); })) << pos.error();
+    ASSERT_TRUE(menu.receiptToken().has_value());
+    ASSERT_TRUE(eventually([&] { return menu.payload()->contains("receipt") && !menu.loading(); }));
+    const std::string orderId = label(atPath(*menu.payload(), "receipt.orderId"));
+    ASSERT_FALSE(orderId.empty());
+    QTest::qWait(100);
+    saveScreenshot(&view, QStringLiteral("guest-menu-receipt"));
+
+    // Call the waiter: a request for table 1 reaches the restaurant.
+    forms.values.push_back({{"name", "Table one"}});
+    run(menu.runAction(menu.actions().at(0)));
+    EXPECT_TRUE(forms.errors.empty());
+
+    const Json order = serverOrder(orderId);
+    EXPECT_EQ(label(order["table"]), "T1");
+    EXPECT_EQ(label(order["status"]), "New");
+    const Json workspace = valueOf(api->request(restaurantPath, outletRequest(outletId)));
+    bool called = false;
+    for (const Json& request : records(atPath(workspace, "db.waiterRequests")))
+        called =
+            called || (label(request["tableId"]) == "T1" && label(request["name"]) == "Table one");
+    EXPECT_TRUE(called);
+
+    // "Orders & bill" shows the table's open orders.
+    run(menu.ordersAndBill());
+    auto* bill = shown(QStringLiteral("guest-orders-and-bill"));
+    ASSERT_NE(bill, nullptr);
+    QTest::qWait(50);
+    saveScreenshot(bill, QStringLiteral("guest-orders-and-bill"));
+    bill->close();
 }
 
 } // namespace
