@@ -1,5 +1,6 @@
 #include "ui/bottom_sheet.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -30,6 +31,7 @@ void BottomSheet::setModal(bool modal) {
 }
 
 void BottomSheet::open() {
+    m_focusBefore = QApplication::focusWidget();
     if (m_modal) {
         for (QWidget* sibling : parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
             if (sibling != this && sibling->isEnabled() && !sibling->isWindow()) {
@@ -49,6 +51,8 @@ void BottomSheet::dismiss() {
     m_dismissed = true;
     releaseBackground();
     hide();
+    if (m_focusBefore)
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
     emit dismissed();
     deleteLater();
 }

@@ -47,6 +47,8 @@ private:
     bool m_dismissed = false;
     bool m_modal = false;
     QList<QPointer<QWidget>> m_disabled;
+    // Where the keyboard focus was when the sheet opened; it goes back there when it closes.
+    QPointer<QWidget> m_focusBefore;
 };
 
 } // namespace brovana::ui

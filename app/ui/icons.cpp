@@ -58,6 +58,7 @@ const std::map<std::string_view, const char*>& shapes() {
         {"task",
          R"(<rect x="4" y="4" width="16" height="16" rx="3.5"/><path d="M8 12.2l2.8 2.8 5.2-6"/>)"},
         {"check", R"(<path d="M5 12.5l4.5 4.5L19 7.5"/>)"},
+        {"edit", R"(<path d="M4 20h4L19 9l-4-4L4 16z"/><path d="M13 7l4 4"/>)"},
         {"people",
          R"(<circle cx="9" cy="8" r="3.5"/><path d="M2.5 20a6.5 6.5 0 0 1 13 0"/><circle cx="17" cy="9" r="2.5"/><path d="M16.5 14.1a5 5 0 0 1 5.5 4.9"/>)"},
         {"person", R"(<circle cx="12" cy="8" r="4"/><path d="M4 21a8 8 0 0 1 16 0"/>)"},

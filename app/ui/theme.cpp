@@ -88,7 +88,7 @@ QLineEdit[invalid="true"], QComboBox[invalid="true"], QPlainTextEdit[invalid="tr
 QLineEdit:disabled, QComboBox:disabled { color: @outline; background: @container; }
 QComboBox::drop-down { border: none; width: 24px; }
 QComboBox QAbstractItemView { background: @bright; border: 1px solid @outlineVariant; selection-background-color: @primaryContainer; selection-color: @onPrimaryContainer; }
-QPushButton { border: none; border-radius: 20px; padding: 8px 16px; font-weight: 600; background: transparent; color: @primary; }
+QPushButton { border: none; border-radius: 19px; padding: 8px 16px; min-height: 22px; font-weight: 600; background: transparent; color: @primary; }
 QPushButton:hover { background: @hoverPrimary; }
 QPushButton:disabled { color: @disabled; }
 QPushButton[variant="filled"] { background: @primary; color: @onPrimary; }

@@ -2,6 +2,7 @@
 
 #include "core/api_exception.h"
 #include "core/records.h"
+#include "pages/settings_page.h"
 #include "pos/register_view.h"
 #include "pos/service_board.h"
 #include "pos/service_boards.h"
@@ -42,9 +43,8 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard",   "settings", "backup",
-                                           "assistant",   "connections", "report",
-                                           "discovery",   "reports"};
+const std::set<std::string> detailKinds = {"dashboard", "backup", "assistant", "connections",
+                                           "report",    "discovery", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -465,6 +465,8 @@ QWidget* WorkspaceView::pageContent() {
         card->body()->addWidget(out, 0, Qt::AlignLeft);
         return card;
     }
+    if (page.kind == "settings")
+        return new SettingsPage(m_workspace);
     if (page.id == "platform/health" || detailKinds.contains(page.kind)) {
         auto* card = new ui::Card;
         card->setObjectName(QStringLiteral("page-details"));

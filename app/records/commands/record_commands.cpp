@@ -112,6 +112,21 @@ std::string today() {
 
 } // namespace
 
+Json settingsOf(const Json& pageData) {
+    return record(atPath(pageData, "settings"));
+}
+
+Json settingsDetails(const NativePage& page, const Json& pageData) {
+    const Json settings = settingsOf(pageData);
+    Json details = Json::object();
+    for (const Json& descriptor : records(page.fields)) {
+        const Json key = atPath(descriptor, "key");
+        const std::string name = key.is_string() ? key.get<std::string>() : key.dump();
+        details[name] = atPath(settings, name);
+    }
+    return details;
+}
+
 bool addsRecords(const NativePage& page, bool hasOutlets) {
     if (page.kind == "resource" || page.kind == "users")
         return true;
@@ -328,6 +343,26 @@ QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
             values["action"] = resolve ? "resolve" : "reply";
             values["id"] = id;
             return sendTicket(workspace, std::move(values));
+        },
+    };
+    co_await openForm(std::move(request));
+}
+
+QCoro::Task<void> RecordCommands::editSettings() {
+    if (!m_workspace || !m_workspace->page())
+        co_return;
+    const NativePage& page = *m_workspace->page();
+    const std::string category = page.id.substr(page.id.rfind('/') + 1);
+    QPointer<NativeWorkspace> workspace = m_workspace;
+    RecordFormRequest request{
+        .title = qtext(page.title),
+        .fields = records(page.fields),
+        .initial = settingsOf(m_workspace->pageData()),
+        .sources = m_workspace->sources(),
+        .onSave = [workspace, category](Json values) {
+            return sendCommand(workspace, "settings.save",
+                               {{"category", category}, {"values", std::move(values)}},
+                               QStringLiteral("Settings saved."));
         },
     };
     co_await openForm(std::move(request));

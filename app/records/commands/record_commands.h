@@ -15,6 +15,12 @@ namespace brovana {
 class NativeWorkspace;
 struct NativePage;
 
+// The outlet's settings in the page data ({} when absent or not an object).
+Json settingsOf(const Json& pageData);
+// What a settings page shows: for each of its fields in order, the field's key (as JSON text when
+// it is not text) with the settings' value for it.
+Json settingsDetails(const NativePage& page, const Json& pageData);
+
 // Whether the page offers "Add new": resource and staff pages; support pages when the user has
 // outlets or the page has a command; any other page with a command.
 bool addsRecords(const NativePage& page, bool hasOutlets);
@@ -42,6 +48,9 @@ public:
     QCoro::Task<void> payOrder(Json order, double amount);
     // "Reply to ticket" / "Resolve ticket", sent to "/api/support".
     QCoro::Task<void> replyToTicket(Json ticket, bool resolve);
+    // The "Edit settings" form of a settings page: its fields over the outlet's settings, sent
+    // as "settings.save" with the page's category.
+    QCoro::Task<void> editSettings();
     // The records view's buttons: "Check in" / "Check out" ("attendance.check") and "Update
     // availability" ("rider.availability").
     QCoro::Task<void> checkAttendance(bool checkIn);

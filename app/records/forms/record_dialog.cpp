@@ -100,6 +100,10 @@ QWidget* showAsSheet(RecordForm& form, QWidget* over) {
     sheet->setModal(true);
     sheet->content()->setContentsMargins(20, 18, 20, 14);
     sheet->content()->addWidget(new RecordDialog(form, true, sheet->panel()));
+    // Escape is the sheet's back action: it cancels, which the form refuses while saving.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), sheet);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, &form, &RecordForm::cancel);
     sheet->open();
     if (auto* content = sheet->findChild<RecordDialog*>())
         content->focusFirstEditor();
@@ -188,12 +192,6 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
         layout->addWidget(divider(this));
     layout->addLayout(buttons);
 
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        if (m_form)
-            m_form->cancel();
-    });
     const auto submit = [this] {
         if (m_form)
             QCoro::connect(m_form->submit(), this, [] {});

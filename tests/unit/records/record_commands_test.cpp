@@ -261,3 +261,45 @@ TEST_F(RecordCommandsTest, AnUnknownCommandIsShownInTheForm) {
 
 } // namespace
 } // namespace brovana
+
+namespace brovana {
+namespace {
+
+TEST_F(RecordCommandsTest, SettingsAreEditedOverTheOutletSettings) {
+    openOn("settings/receipts", "restaurant_admin");
+    EXPECT_EQ(settingsDetails(*workspace->page(), workspace->pageData()),
+              Json::parse(R"({"receiptHeader": null, "receiptFooter": null, "showTaxBreakup": null,
+                              "printKitchenTickets": null, "receiptCopies": null})"));
+    QSignalSpy notices(workspace.get(), &NativeWorkspace::noticeRequested);
+    person.fill = [](RecordForm& form) {
+        form.setText("receiptFooter", QStringLiteral("Thank you!"));
+        form.setValue("showTaxBreakup", true);
+    };
+    test::run(commands->editSettings());
+    ASSERT_EQ(person.opened.size(), 1u);
+    EXPECT_EQ(person.opened[0].title, QStringLiteral("Receipts"));
+    EXPECT_EQ(person.opened[0].initial, Json::parse(R"({"currency": "USD"})"));
+    const auto sent = posts("/api/restaurant");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(atPath(sent[0].json(), "command"), "settings.save");
+    const Json data = atPath(sent[0].json(), "data");
+    EXPECT_EQ(data["category"], "receipts");
+    EXPECT_EQ(data["values"]["currency"], "USD");
+    EXPECT_EQ(data["values"]["receiptFooter"], "Thank you!");
+    EXPECT_EQ(data["values"]["showTaxBreakup"], true);
+    EXPECT_EQ(data["values"]["printKitchenTickets"], false);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Settings saved."));
+}
+
+TEST(SettingsDetails, KeysThatAreNotTextAreWrittenAsJson) {
+    NativePage page;
+    page.fields = Json::parse(R"([{"key": "a"}, {"key": {"x": 1}}, {"key": 5}, "stray"])");
+    const Json data = {{"settings", {{"a", 1}, {"5", "five"}}}};
+    EXPECT_EQ(settingsDetails(page, data), Json::parse(R"({"a": 1, "{\"x\":1}": null, "5": "five"})"));
+    EXPECT_EQ(settingsDetails(page, {{"settings", "broken"}}),
+              Json::parse(R"({"a": null, "{\"x\":1}": null, "5": null})"));
+}
+
+} // namespace
+} // namespace brovana
