@@ -22,13 +22,15 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-// Draws text in at most `lines` lines of the rectangle, the last one cut with an ellipsis.
-void drawWrapped(QPainter* painter, const QRect& rect, const QString& text, int lines) {
+// Draws text in at most `lines` lines from the top of the rectangle, the last one cut with an
+// ellipsis; the number of lines drawn.
+int drawWrapped(QPainter* painter, const QRect& rect, const QString& text, int lines) {
     const QFontMetrics metrics(painter->font());
     QTextLayout layout(text, painter->font());
     layout.beginLayout();
     int y = rect.top();
-    for (int drawn = 0; drawn < lines; ++drawn) {
+    int drawn = 0;
+    for (; drawn < lines; ++drawn) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
@@ -42,6 +44,7 @@ void drawWrapped(QPainter* painter, const QRect& rect, const QString& text, int 
         y += metrics.lineSpacing();
     }
     layout.endLayout();
+    return drawn;
 }
 
 } // namespace
@@ -81,7 +84,9 @@ QVariant MenuGridModel::data(const QModelIndex& index, int role) const {
         return position;
     case EmojiRole: {
         const QString emoji = qs(label(atPath(entry, "emoji")));
-        return emoji.isEmpty() ? plateEmoji : emoji;
+        if (emoji.isEmpty())
+            return plateEmoji;
+        return emoji;
     }
     case PriceRole:
         return qs(m_register.money(atPath(entry, "price")));
@@ -100,8 +105,7 @@ QModelIndex MenuGridModel::indexOfDish(const QString& dishId) const {
 QRect MenuTileDelegate::tileRect(const QRect& cell, int viewportWidth) {
     const int columns = MenuGrid::columnsFor(viewportWidth);
     const int tileWidth = (viewportWidth - (columns - 1) * gap) / columns;
-    const int cellWidth = std::max(1, viewportWidth / columns);
-    const int column = std::clamp(cell.x() / cellWidth, 0, columns - 1);
+    const int column = std::clamp(cell.x() / std::max(1, cell.width()), 0, columns - 1);
     return {column * (tileWidth + gap), cell.y(), tileWidth, tileHeight};
 }
 
@@ -132,31 +136,36 @@ void MenuTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         painter->setOpacity(0.5);
 
     const QRect content = tile.adjusted(14, 12, -14, -12);
+    // Colour emoji first, so that symbols the text font also has (the hot beverage) are drawn
+    // as pictures too.
     QFont emojiFont = option.font;
+    emojiFont.setFamilies({QStringLiteral("Noto Color Emoji"), option.font.family()});
     emojiFont.setPixelSize(30);
     painter->setFont(emojiFont);
     painter->setPen(scheme.onSurface);
     painter->drawText(QRect(content.left(), content.top(), content.width(), 38),
                       Qt::AlignLeft | Qt::AlignVCenter, index.data(MenuGridModel::EmojiRole).toString());
 
+    // The name takes up to two lines, the description what is left of three.
     QFont nameFont = option.font;
     nameFont.setPixelSize(15);
     nameFont.setWeight(QFont::DemiBold);
     painter->setFont(nameFont);
-    const QFontMetrics nameMetrics(nameFont);
-    const QRect nameRect(content.left(), content.top() + 42, content.width(), nameMetrics.height());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
-                                             Qt::ElideRight, content.width()));
+    const int nameTop = content.top() + 40;
+    const int nameLines = drawWrapped(
+        painter, QRect(content.left(), nameTop, content.width(), 2 * QFontMetrics(nameFont).height()),
+        index.data(Qt::DisplayRole).toString(), 2);
 
     QFont descriptionFont = option.font;
     descriptionFont.setPixelSize(12);
     painter->setFont(descriptionFont);
     painter->setPen(scheme.onSurfaceVariant);
+    const int descriptionTop = nameTop + nameLines * QFontMetrics(nameFont).lineSpacing() + 2;
+    const int descriptionLines = 3 - std::max(1, nameLines);
     drawWrapped(painter,
-                QRect(content.left(), nameRect.bottom() + 3, content.width(),
-                      2 * QFontMetrics(descriptionFont).lineSpacing()),
-                index.data(MenuGridModel::DescriptionRole).toString(), 2);
+                QRect(content.left(), descriptionTop, content.width(),
+                      descriptionLines * QFontMetrics(descriptionFont).lineSpacing()),
+                index.data(MenuGridModel::DescriptionRole).toString(), descriptionLines);
 
     const int rowTop = content.bottom() - 26;
     QFont priceFont = option.font;
@@ -238,10 +247,32 @@ void MenuGrid::resizeEvent(QResizeEvent* event) {
     updateGrid();
 }
 
+bool MenuGrid::viewportEvent(QEvent* event) {
+    // The viewport also narrows when the scroll bar appears, without resizing the list.
+    if (event->type() == QEvent::Resize)
+        updateGrid();
+    return QListView::viewportEvent(event);
+}
+
+void MenuGrid::reset() {
+    QListView::reset();
+    updateGrid();
+}
+
 void MenuGrid::updateGrid() {
+    // The list keeps room for a scroll bar shown "as needed" and then wraps rows earlier than
+    // the cells below allow: the bar is shown or hidden here, by whether the tiles overflow.
     const int width = viewport()->width();
-    const QSize cell(std::max(1, width / columnsFor(width)),
-                     MenuTileDelegate::tileHeight + MenuTileDelegate::gap);
+    const int columns = columnsFor(width);
+    const int rows = model() ? (model()->rowCount() + columns - 1) / columns : 0;
+    const int rowHeight = MenuTileDelegate::tileHeight + MenuTileDelegate::gap;
+    const bool overflow = rows * rowHeight > viewport()->height();
+    const auto policy = overflow ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (verticalScrollBarPolicy() != policy)
+        setVerticalScrollBarPolicy(policy);
+    // A row wraps when its cells fill the width exactly: cells are a pixel narrower than the
+    // width shared out, and the delegate places each tile by its column.
+    const QSize cell(std::max(1, width / columns - 1), rowHeight);
     if (gridSize() != cell)
         setGridSize(cell);
 }

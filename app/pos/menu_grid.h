@@ -57,6 +57,7 @@ public:
 
     static int columnsFor(int width);
     int columns() const;
+    void reset() override;
 
 signals:
     void dishChosen(int menuPosition);
@@ -66,6 +67,7 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     void updateGrid();

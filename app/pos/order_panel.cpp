@@ -33,6 +33,22 @@ QFrame* divider() {
     return line;
 }
 
+// A tinted band with an icon before a wrapped text.
+QFrame* banner(const char* iconName, QLabel* text, const QColor& background,
+               const QColor& foreground) {
+    auto* frame = new QFrame;
+    frame->setStyleSheet(QStringLiteral("QFrame { background: %1; border-radius: 10px; }"
+                                        "QLabel { color: %2; font-size: 13px; }")
+                             .arg(background.name(), foreground.name()));
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(12, 10, 12, 10);
+    layout->setSpacing(10);
+    layout->addWidget(ui::iconLabel(iconName, 20, foreground), 0, Qt::AlignTop);
+    text->setWordWrap(true);
+    layout->addWidget(text, 1);
+    return frame;
+}
+
 QToolButton* quantityButton(const char* iconName, const QString& tooltip, const QString& name) {
     auto* button = ui::iconButton(iconName, tooltip, name);
     button->setIconSize(QSize(18, 18));
@@ -105,10 +121,10 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     , m_quoteLayout(new QVBoxLayout(m_quoteBox))
     , m_estimate(ui::label(QStringLiteral("Offline estimate. The server sets the final total when "
                                           "the order syncs."),
-                           "caption"))
+                           nullptr))
     , m_review(ui::button(QStringLiteral("Review total"), "filled", QStringLiteral("pos-review")))
     , m_send(ui::button({}, "filled", QStringLiteral("pos-send")))
-    , m_collect(ui::button(QStringLiteral("Collect payment & send"), "tonal",
+    , m_collect(ui::button(QStringLiteral("Collect payment && send"), "tonal",
                            QStringLiteral("pos-collect")))
     , m_progress(new QProgressBar)
     , m_error(ui::label({}, "error")) {
@@ -134,21 +150,22 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
 
     m_empty->setObjectName(QStringLiteral("pos-order-empty"));
     auto* emptyLayout = new QVBoxLayout(m_empty);
-    emptyLayout->setContentsMargins(0, 18, 0, 18);
+    emptyLayout->setContentsMargins(0, 8, 0, 8);
     emptyLayout->setSpacing(10);
+    m_placedBanner = banner("check", m_placed, scheme.secondaryContainer,
+                            scheme.onSecondaryContainer);
+    m_placedBanner->setObjectName(QStringLiteral("pos-order-placed-banner"));
     m_placed->setObjectName(QStringLiteral("pos-order-placed"));
-    m_placed->setWordWrap(true);
-    m_placed->setStyleSheet(
-        QStringLiteral("background: %1; color: %2; border-radius: 10px; padding: 10px 12px;"
-                       "font-weight: 600;")
-            .arg(scheme.secondaryContainer.name(), scheme.onSecondaryContainer.name()));
-    emptyLayout->addWidget(m_placed);
+    m_placed->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    emptyLayout->addWidget(m_placedBanner);
+    emptyLayout->addStretch();
     auto* invitation = ui::label(QStringLiteral("Choose a dish to start an order."), "body-muted");
     invitation->setAlignment(Qt::AlignCenter);
     invitation->setWordWrap(true);
     emptyLayout->addWidget(ui::iconLabel("receipt", 36, scheme.outline), 0, Qt::AlignHCenter);
     emptyLayout->addWidget(invitation);
-    layout->addWidget(m_empty);
+    emptyLayout->addStretch();
+    layout->addWidget(m_empty, 1);
 
     auto* linesHost = new QWidget;
     m_linesLayout = new QVBoxLayout(linesHost);
@@ -167,9 +184,10 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     m_quoteLayout->setContentsMargins(0, 0, 0, 0);
     m_quoteLayout->setSpacing(4);
     layout->addWidget(m_quoteBox);
-    m_estimate->setObjectName(QStringLiteral("pos-quote-estimate"));
-    m_estimate->setWordWrap(true);
-    layout->addWidget(m_estimate);
+    m_estimateBanner =
+        banner("cloud-off", m_estimate, scheme.warningContainer, QColor(0x8A, 0x3A, 0x0E));
+    m_estimateBanner->setObjectName(QStringLiteral("pos-quote-estimate"));
+    layout->addWidget(m_estimateBanner);
 
     for (QPushButton* button : {m_review, m_send, m_collect}) {
         button->setMinimumHeight(44);
@@ -201,7 +219,7 @@ void OrderPanel::render() {
     m_details->setEnabled(!busy);
     m_empty->setVisible(empty);
     const auto& placed = m_register.lastPlaced();
-    m_placed->setVisible(empty && placed.has_value());
+    m_placedBanner->setVisible(empty && placed.has_value());
     if (placed)
         m_placed->setText(QStringLiteral("Order %1 placed.").arg(qs(*placed)));
     m_linesScroll->setVisible(!empty);
@@ -248,7 +266,7 @@ void OrderPanel::renderQuote() {
     }
     const auto& quote = m_register.quote();
     m_quoteBox->setVisible(quote.has_value());
-    m_estimate->setVisible(m_register.quoteIsEstimate());
+    m_estimateBanner->setVisible(m_register.quoteIsEstimate());
     if (!quote)
         return;
     for (const QuoteRow& row : quoteRows(*quote)) {

@@ -56,12 +56,14 @@ private:
     QPushButton* m_details;
     QLabel* m_summary;
     QWidget* m_empty;
+    QFrame* m_placedBanner;
     QLabel* m_placed;
     QScrollArea* m_linesScroll;
     QVBoxLayout* m_linesLayout;
     std::vector<OrderLineRow*> m_rows;
     QWidget* m_quoteBox;
     QVBoxLayout* m_quoteLayout;
+    QFrame* m_estimateBanner;
     QLabel* m_estimate;
     QPushButton* m_review;
     QPushButton* m_send;

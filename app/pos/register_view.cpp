@@ -8,6 +8,7 @@
 #include "pos/register_order.h"
 #include "ui/chip.h"
 #include "ui/controls.h"
+#include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
@@ -17,8 +18,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -139,18 +138,12 @@ QWidget* RegisterView::buildMenuPane() {
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_register.setSearch(text); });
 
-    auto* chips = new QWidget;
-    m_chipsLayout = new QHBoxLayout(chips);
+    m_chips = new QWidget;
+    m_chips->setObjectName(QStringLiteral("pos-categories"));
+    m_chips->setAccessibleName(QStringLiteral("Categories"));
+    m_chipsLayout = new ui::FlowLayout(m_chips);
     m_chipsLayout->setContentsMargins(0, 0, 0, 0);
-    m_chipsLayout->setSpacing(8);
-    m_chipsScroll = new QScrollArea;
-    m_chipsScroll->setObjectName(QStringLiteral("pos-categories"));
-    m_chipsScroll->setWidget(chips);
-    m_chipsScroll->setWidgetResizable(true);
-    m_chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_chipsScroll->setFrameShape(QFrame::NoFrame);
-    layout->addWidget(m_chipsScroll);
+    layout->addWidget(m_chips);
 
     m_grid->setModel(m_model);
     layout->addWidget(m_grid, 1);
@@ -171,9 +164,10 @@ void RegisterView::renderChips() {
         delete item->widget();
         delete item;
     }
-    auto* group = new QButtonGroup(m_chipsScroll->widget());
+    auto* group = new QButtonGroup(m_chips);
     const auto addChip = [&](const QString& text, const std::string& category) {
-        auto* chip = new ui::Chip(text, category.empty()
+        auto* chip = new ui::Chip(text,
+                                  category.empty()
                                             ? QStringLiteral("pos-category-all")
                                             : QStringLiteral("pos-category-") + qs(category));
         chip->setProperty("category", qs(category));
@@ -185,9 +179,6 @@ void RegisterView::renderChips() {
     addChip(QStringLiteral("All categories"), {});
     for (const std::string& category : m_chipCategories)
         addChip(qs(category), category);
-    m_chipsLayout->addStretch();
-    m_chipsScroll->setFixedHeight(m_chipsScroll->widget()->sizeHint().height() +
-                                  m_chipsScroll->horizontalScrollBar()->sizeHint().height());
 }
 
 void RegisterView::renderMenu() {

@@ -6,10 +6,8 @@
 #include <vector>
 
 class QBoxLayout;
-class QHBoxLayout;
 class QLabel;
 class QLineEdit;
-class QScrollArea;
 class QToolButton;
 
 namespace brovana {
@@ -19,6 +17,9 @@ class MenuGridModel;
 class NativeRegister;
 class OrderPanel;
 class RegisterDialogs;
+namespace ui {
+class FlowLayout;
+}
 
 // The register on screen. On a window wider than 840 the menu (search, category chips, dish
 // grid) and the order panel stand side by side, the panel 340 wide and 20 apart, when there are
@@ -66,8 +67,8 @@ private:
     QBoxLayout* m_body;
     QWidget* m_menuPane;
     QLineEdit* m_search;
-    QScrollArea* m_chipsScroll;
-    QHBoxLayout* m_chipsLayout;
+    QWidget* m_chips;
+    ui::FlowLayout* m_chipsLayout;
     std::vector<std::string> m_chipCategories;
     MenuGridModel* m_model;
     MenuGrid* m_grid;
