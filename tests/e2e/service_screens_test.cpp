@@ -11,6 +11,7 @@
 #include "sandbox_process.h"
 #include "screenshots.h"
 #include "support/fake_platform.h"
+#include "support/form_filling.h"
 #include "support/task_outcome.h"
 #include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
@@ -39,32 +40,36 @@ bool eventually(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 15000);
 }
 
-// A form filled in as a person would: the given values are typed and saved; a refused save is
-// kept and the form then cancelled.
+// Forms filled in as a person would: each takes the next values typed (none left dismisses it).
 struct TypedForms {
     std::deque<Json> values;
-    std::vector<QString> titles;
     std::vector<QString> errors;
 
     OpenForm opener() {
-        return [this](RecordFormRequest request) { return fill(std::move(request)); };
-    }
-    QCoro::Task<std::optional<Json>> fill(RecordFormRequest request) {
-        titles.push_back(request.title);
-        if (values.empty())
-            co_return std::nullopt;
-        Json typed = values.front();
-        values.pop_front();
-        if (request.onSave) {
-            try {
-                co_await request.onSave(typed);
-            } catch (const std::exception& failure) {
-                errors.push_back(QString::fromUtf8(failure.what()));
-                co_return std::nullopt;
+        return [this](RecordFormRequest request) {
+            std::optional<Json> typed;
+            if (!values.empty()) {
+                typed = values.front();
+                values.pop_front();
             }
-        }
-        co_return typed;
+            return fillForm(std::move(request), std::move(typed), errors);
+        };
     }
+};
+
+// The public tools on a themed window, their forms typed from `forms`.
+struct ToolsScreen {
+    ToolsScreen(OfflineFirstApi& api, SecureStorage& storage, const Clock& clock, int tab)
+        : tools(api, storage, tab)
+        , view(tools, {api, clock, forms.opener()}) {
+        ui::applyTheme(&view);
+        view.resize(1280, 860);
+        view.show();
+    }
+
+    TypedForms forms;
+    NativePublicTools tools;
+    PublicToolsView view;
 };
 
 // The sandbox and one terminal that talks to it.
@@ -164,12 +169,8 @@ std::pair<QWidget*, QString> boardCard(QWidget& view, const std::string& id) {
 // Pair the kitchen with KITCHEN1, see an order placed at the register on the kitchen display
 // within one refresh, advance it there and find its new status on the server.
 TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
-    TypedForms forms;
-    NativePublicTools tools(*api, secureStorage, NativePublicTools::Restaurants);
-    PublicToolsView view(tools, {*api, clock, forms.opener()});
-    ui::applyTheme(&view);
-    view.resize(1280, 800);
-    view.show();
+    ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::Restaurants);
+    auto& [forms, tools, view] = screen;
     run(tools.load());
     ASSERT_GE(tools.restaurants().size(), 2u) << tools.message().toStdString();
     saveScreenshot(&view, QStringLiteral("public-tools-restaurants"));
@@ -265,12 +266,8 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
                    commandBody("guest.waitlist", std::nullopt,
                                {{"name", "Asha"}, {"phone", "+91 98450 00000"}, {"party", 3}})));
 
-    TypedForms forms;
-    NativePublicTools tools(*api, secureStorage, NativePublicTools::QueueAndCounter);
-    PublicToolsView view(tools, {*api, clock, forms.opener()});
-    ui::applyTheme(&view);
-    view.resize(1280, 800);
-    view.show();
+    ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::QueueAndCounter);
+    auto& [forms, tools, view] = screen;
     run(tools.load());
     saveScreenshot(&view, QStringLiteral("public-tools-queue"));
 
@@ -307,12 +304,8 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
 // A guest at table 1 opens the table menu from the queue tab, orders a dish through the register
 // in guest mode, sees the receipt, calls the waiter, and the order is in the workspace.
 TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
-    TypedForms forms;
-    NativePublicTools tools(*api, secureStorage, NativePublicTools::QueueAndCounter);
-    PublicToolsView view(tools, {*api, clock, forms.opener()});
-    ui::applyTheme(&view);
-    view.resize(1280, 860);
-    view.show();
+    ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::QueueAndCounter);
+    auto& [forms, tools, view] = screen;
     forms.values.push_back({{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}});
     run(tools.openTableMenu());
     auto* menuView = qobject_cast<CustomerMenuView*>(view.openedScreen());

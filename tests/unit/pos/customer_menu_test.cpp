@@ -2,6 +2,7 @@
 #include "pos/native_customer_menu.h"
 #include "pos/native_register.h"
 #include "server_fixture.h"
+#include "support/form_filling.h"
 #include "support/task_outcome.h"
 #include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
@@ -30,15 +31,7 @@ public:
         std::optional<Json> values = answers.empty() ? std::nullopt : answers.front();
         if (!answers.empty())
             answers.pop_front();
-        if (values && request.onSave) {
-            try {
-                co_await request.onSave(*values);
-            } catch (const std::exception& failure) {
-                errors.push_back(QString::fromUtf8(failure.what()));
-                co_return std::nullopt;
-            }
-        }
-        co_return values;
+        return fillForm(std::move(request), std::move(values), errors);
     }
     void showRecord(QString title, Json record) override {
         shown.emplace_back(std::move(title), std::move(record));

@@ -2,6 +2,7 @@
 #include "core/api_exception.h"
 #include "public/native_public_tools.h"
 #include "support/fake_platform.h"
+#include "support/form_filling.h"
 #include "support/scripted_http_server.h"
 #include "support/task_outcome.h"
 
@@ -33,15 +34,7 @@ public:
             values = answers.front();
             answers.pop_front();
         }
-        if (values && request.onSave) {
-            try {
-                co_await request.onSave(*values);
-            } catch (const std::exception& failure) {
-                formErrors.push_back(QString::fromUtf8(failure.what()));
-                co_return std::nullopt;
-            }
-        }
-        co_return values;
+        return fillForm(std::move(request), std::move(values), formErrors);
     }
     void openDisplay(LiveDisplayTarget target) override { displays.push_back(std::move(target)); }
     void openGuestMenu(Json restaurant, std::optional<std::string> tableToken) override {
