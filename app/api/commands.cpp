@@ -1,6 +1,7 @@
 #include "api/commands.h"
 
 #include "api/api_messages.h"
+#include "api/api_paths.h"
 #include "core/api_exception.h"
 #include "core/records.h"
 
@@ -61,7 +62,7 @@ void validateAcknowledgement(std::string_view path, const Json& body, const Json
     if (!acknowledgement.is_object() || acknowledgement.empty()) {
         notConfirmed();
     }
-    if (path != "/api/restaurant") {
+    if (path != restaurantPath) {
         return;
     }
     const Json command = atPath(body, "command");

@@ -19,6 +19,8 @@ struct RequestOptions {
     std::optional<std::string> tableToken;
     // Limit for the whole exchange: connecting, sending and reading the answer.
     std::chrono::milliseconds timeout{20000};
+    // When set, the limit for reaching the server and sending the request.
+    std::optional<std::chrono::milliseconds> connectTimeout;
 };
 
 } // namespace brovana

@@ -1,6 +1,7 @@
 #include "api/tovik_api.h"
 
 #include "api/api_messages.h"
+#include "api/api_paths.h"
 #include "api/response_body.h"
 #include "api/server_address.h"
 #include "api/session_cookie.h"
@@ -24,7 +25,6 @@ Q_LOGGING_CATEGORY(lcApi, "brovana.api", QtWarningMsg)
 using namespace std::chrono_literals;
 
 constexpr auto sessionPath = "/api/session";
-constexpr auto restaurantPath = "/api/restaurant";
 constexpr auto sessionReadTimeout = 8s;
 constexpr auto signInTimeout = 12s;
 constexpr auto signOutTimeout = 20s;
@@ -43,6 +43,15 @@ QByteArray headerValue(const std::string& value) {
         throw ApiException(messages::invalidHeaderValue);
     }
     return QByteArray::fromStdString(value);
+}
+
+// The JSON text of a request body; a text in it that is not valid UTF-8 cannot be sent.
+std::string bodyText(const Json& body) {
+    try {
+        return body.dump();
+    } catch (const Json::type_error&) {
+        throw ApiException(messages::invalidRequestText);
+    }
 }
 
 // Errors raised before a complete answer arrived: the server was not reached.
@@ -140,7 +149,7 @@ QCoro::Task<std::string> TovikApi::sendText(std::string method, std::string path
         co_return text;
     }
     const Json value = parseResponseText(text);
-    if (answer.status == 403 && path == restaurantPath) {
+    if (answer.status == 403 && isRestaurantPath(path)) {
         forgetOfflineSession();
     }
     if (answer.status == 401 && !sessionReplaced) {
@@ -152,7 +161,7 @@ QCoro::Task<std::string> TovikApi::sendText(std::string method, std::string path
 QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, const std::string& url,
                                                  const RequestOptions& options) {
     if (m_closed) {
-        throw ApiException::connectivity();
+        throw ApiException::unsent();
     }
     QNetworkRequest request(QUrl(QString::fromStdString(url)));
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
@@ -180,17 +189,28 @@ QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, cons
     QByteArray body;
     if (options.body) {
         request.setRawHeader("Content-Type", "application/json; charset=utf-8");
-        body = QByteArray::fromStdString(options.body->dump());
+        body = QByteArray::fromStdString(bodyText(*options.body));
     }
 
     QNetworkReply* reply = method == "GET" && !options.body
                                ? m_network->get(request)
                                : m_network->sendCustomRequest(request, method.c_str(), body);
     QPointer<QNetworkReply> guard(reply);
+    auto sent = std::make_shared<bool>(false);
+    QObject::connect(reply, &QNetworkReply::requestSent, reply, [sent] { *sent = true; });
     QTimer limit;
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, reply, &QNetworkReply::abort);
     limit.start(options.timeout);
+    QTimer connectLimit;
+    if (options.connectTimeout) {
+        connectLimit.setSingleShot(true);
+        QObject::connect(&connectLimit, &QTimer::timeout, reply, [reply, sent] {
+            if (!*sent)
+                reply->abort();
+        });
+        connectLimit.start(*options.connectTimeout);
+    }
     co_await reply;
     if (!guard) {
         throw ApiException::connectivity();
@@ -200,7 +220,7 @@ QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, cons
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply->error())) {
         qCDebug(lcApi) << "request failed:" << reply->error();
-        throw ApiException::connectivity();
+        throw *sent ? ApiException::connectivity() : ApiException::unsent();
     }
     co_return Answer{status.toInt(), joinedSetCookie(*reply), reply->rawHeader("Content-Type"),
                      reply->readAll()};

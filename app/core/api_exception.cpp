@@ -12,4 +12,10 @@ ApiException ApiException::connectivity() {
     return ApiException(messages::couldNotConnect, std::nullopt, true);
 }
 
+ApiException ApiException::unsent() {
+    ApiException failure = connectivity();
+    failure.m_requestUnsent = true;
+    return failure;
+}
+
 } // namespace brovana

@@ -20,11 +20,30 @@ Json records(const Json& value) {
     return list;
 }
 
+namespace {
+
+// The shortest decimal text that reads back as the same number, never with an exponent, with at
+// least one digit after the point.
+std::string decimalText(double value) {
+    // Fixed notation of the largest double has 309 digits, of the smallest 327 characters.
+    char buffer[400];
+    const auto written =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    std::string text(buffer, written.ptr);
+    if (text.find('.') == std::string::npos)
+        text += ".0";
+    return text;
+}
+
+} // namespace
+
 std::string label(const Json& value) {
     if (value.is_null())
         return {};
     if (value.is_string())
         return value.get_ref<const std::string&>();
+    if (value.is_number_float() && std::isfinite(value.get<double>()))
+        return decimalText(value.get<double>());
     return value.dump();
 }
 

@@ -16,7 +16,8 @@ Json record(const Json& value);
 // The object elements of value when it is an array, in order; anything else gives [].
 Json records(const Json& value);
 // "" for null, compact JSON for objects and arrays, the plain text form otherwise
-// (integers without a point, floating-point numbers with at least one digit after it).
+// (integers without a point, floating-point numbers in decimal form with at least one digit
+// after the point and never an exponent).
 std::string label(const Json& value);
 // value when it is a number, else its text parsed as an integer or floating-point number, else 0.
 double number(const Json& value);
@@ -32,8 +33,7 @@ Json field(std::string key, std::string label, std::string type = "text", bool r
            std::optional<double> min = std::nullopt);
 
 // True when value is a JSON integer (not a floating-point number that happens to be whole).
-inline bool isInteger(const Json& value)
-{
+inline bool isInteger(const Json& value) {
     return value.is_number_integer();
 }
 

@@ -66,9 +66,12 @@ DbEncryption::DbEncryption(SecureStorage& storage, SecureRandom& random)
     : m_storage(storage)
     , m_random(random) {}
 
-QCoro::Task<std::string> DbEncryption::obtainKey() {
+QCoro::Task<std::string> DbEncryption::obtainKey(std::string databasePath) {
     if (const auto stored = m_storage.read(keyEntry); stored && isWellFormedKey(*stored))
         co_return *stored;
+    // A new key would not open it: the database would be set aside with its unsynced sales.
+    if (isEncrypted(databasePath))
+        throw SecureStorageError("The key of the encrypted offline database is missing.");
     const std::string key = m_random.hex(id_sizes::databaseKey);
     m_storage.write(keyEntry, key);
     co_return key;
@@ -94,6 +97,12 @@ bool DbEncryption::isPlain(const std::string& path) {
     return head == plainSignature;
 }
 
+bool DbEncryption::isEncrypted(const std::string& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return !error && size >= plainSignature.size() && !isPlain(path);
+}
+
 bool DbEncryption::migrate(const std::string& path, const std::string& key,
                            const std::function<void(const std::string&)>& afterExport) {
     if (!isPlain(path))
@@ -117,9 +126,9 @@ bool DbEncryption::migrate(const std::string& path, const std::string& key,
             throw std::runtime_error("Database was not encrypted.");
         fs::rename(encrypted, original);
     } catch (const std::exception& failure) {
+        // The original was never written: only the copies go.
         qCWarning(logEncryption) << "database encryption failed:" << failure.what();
         removeQuietly(encrypted);
-        fs::copy_file(backup, original, fs::copy_options::overwrite_existing);
         removeQuietly(backup);
         throw;
     }

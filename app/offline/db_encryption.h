@@ -21,8 +21,9 @@ public:
     DbEncryption(SecureStorage& storage, SecureRandom& random);
 
     // The stored key (64 lower-case hexadecimal digits); a missing or malformed one is replaced
-    // by a new random key. Throws SecureStorageError when the storage cannot be used.
-    QCoro::Task<std::string> obtainKey();
+    // by a new random key, unless an encrypted database at databasePath may need the old one.
+    // Throws SecureStorageError when the storage cannot be used or no key may be made.
+    QCoro::Task<std::string> obtainKey(std::string databasePath);
 
     // True for exactly 64 lower-case hexadecimal digits.
     static bool isWellFormedKey(const std::string& key);
@@ -30,8 +31,12 @@ public:
     static void applyKey(SqliteConnection& connection, const std::string& key);
     // True when the file exists, has at least 16 bytes and starts with the plain SQLite header.
     static bool isPlain(const std::string& path);
-    // Encrypts a plain file in place: false when the file is not plain, true when it was
-    // encrypted. Throws std::runtime_error when it could not be, leaving the file as it was.
+    // True when the file exists, has at least 16 bytes and is not plain: a database only its
+    // key opens.
+    static bool isEncrypted(const std::string& path);
+    // Encrypts a plain file in place: the encrypted copy replaces it only once it checks out.
+    // False when the file is not plain, true when it was encrypted. Throws std::runtime_error
+    // when it could not be, leaving the file untouched.
     // afterExport, when given, sees the encrypted copy before it is checked (fault injection).
     static bool migrate(const std::string& path, const std::string& key,
                         const std::function<void(const std::string&)>& afterExport = {});

@@ -132,8 +132,13 @@ QCoro::Task<void> LocalDatabase::replaceOutboxData(std::int64_t seq, Json data) 
     return run([seq, data = std::move(data)](LocalStore& s) { s.replaceOutboxData(seq, data); });
 }
 
-QCoro::Task<void> LocalDatabase::markAttempt(std::int64_t seq, std::string error) {
-    return run([seq, error = std::move(error)](LocalStore& s) { s.markAttempt(seq, error); });
+QCoro::Task<std::int64_t> LocalDatabase::countStalled(std::int64_t attempts) {
+    return run([attempts](LocalStore& s) { return s.countStalled(attempts); });
+}
+
+QCoro::Task<std::int64_t> LocalDatabase::markAttempt(std::int64_t seq, std::string error) {
+    return run(
+        [seq, error = std::move(error)](LocalStore& s) { return s.markAttempt(seq, error); });
 }
 
 QCoro::Task<void> LocalDatabase::markSent(std::int64_t seq, std::optional<std::string> serverRef) {
@@ -151,6 +156,25 @@ QCoro::Task<void> LocalDatabase::dismiss(std::int64_t seq) {
 
 QCoro::Task<OrderReferences> LocalDatabase::sentOrderReferences() {
     return run([](LocalStore& s) { return s.sentOrderReferences(); });
+}
+
+QCoro::Task<std::optional<OfflineApplied>> LocalDatabase::applyOffline(OfflineCommand command,
+                                                                       DecideOffline decide) {
+    return run([command = std::move(command), decide = std::move(decide), now = m_clock->now()](
+                   LocalStore& s) { return s.applyOffline(command, decide, now); });
+}
+
+QCoro::Task<std::optional<PushClaim>> LocalDatabase::claimForPush(std::int64_t seq) {
+    return run([seq, now = m_clock->now()](LocalStore& s) { return s.claimForPush(seq, now); });
+}
+
+QCoro::Task<void> LocalDatabase::releaseClaim(std::int64_t seq) {
+    return run([seq](LocalStore& s) { s.releaseClaim(seq); });
+}
+
+QCoro::Task<std::string> LocalDatabase::deviceId(std::string newDeviceId) {
+    return run(
+        [newDeviceId = std::move(newDeviceId)](LocalStore& s) { return s.deviceId(newDeviceId); });
 }
 
 QCoro::Task<std::optional<std::string>> LocalDatabase::meta(std::string key) {

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "offline/local_records.h"
+#include "offline/offline_change.h"
 #include "offline/worker_lifetime.h"
 
 #include <QCoro/QCoroTask>
@@ -66,8 +67,11 @@ public:
     QCoro::Task<std::vector<OutboxEntry>> outbox(std::optional<std::string> outletId,
                                                  std::string status = "pending");
     QCoro::Task<std::int64_t> count(std::string status);
+    // Pending entries with at least this many attempts.
+    QCoro::Task<std::int64_t> countStalled(std::int64_t attempts);
     QCoro::Task<void> replaceOutboxData(std::int64_t seq, Json data);
-    QCoro::Task<void> markAttempt(std::int64_t seq, std::string error);
+    // Counts a failed attempt; the entry's attempts after it.
+    QCoro::Task<std::int64_t> markAttempt(std::int64_t seq, std::string error);
     // A sent entry: status "sent", the server's reference, no error.
     QCoro::Task<void> markSent(std::int64_t seq, std::optional<std::string> serverRef);
     // A refused entry: status "rejected" with the refusal text; never sent again.
@@ -75,6 +79,19 @@ public:
     QCoro::Task<void> dismiss(std::int64_t seq);
     // Local order number -> server order id, from sent "order.create" entries.
     QCoro::Task<OrderReferences> sentOrderReferences();
+
+    // Applies a command taken offline as one transaction: all of it or, after any failure,
+    // none of it. A key applied before is answered with its stored result and changes nothing.
+    // None when the outlet is not stored; decide's refusals reach the caller.
+    QCoro::Task<std::optional<OfflineApplied>> applyOffline(OfflineCommand command,
+                                                            DecideOffline decide);
+    // Takes a pending entry for sending, with its data as it stands now; from then on no
+    // payment joins it. None when it is no longer pending (another program sent it).
+    QCoro::Task<std::optional<PushClaim>> claimForPush(std::int64_t seq);
+    // Gives back an entry this push took when its request never left this computer.
+    QCoro::Task<void> releaseClaim(std::int64_t seq);
+    // The terminal identifier, keeping newDeviceId when the terminal has none yet.
+    QCoro::Task<std::string> deviceId(std::string newDeviceId);
 
     QCoro::Task<std::optional<std::string>> meta(std::string key);
     QCoro::Task<void> setMeta(std::string key, std::string value);

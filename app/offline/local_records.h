@@ -20,6 +20,8 @@ struct OutboxEntry {
     std::string recordedAt;
     std::optional<std::string> localRef;
     std::optional<std::string> lastError;
+    // Attempts that ended in a failure or a refusal.
+    std::int64_t attempts = 0;
 };
 
 // A kitchen print job.

@@ -11,7 +11,7 @@ Q_LOGGING_CATEGORY(logLocalStore, "brovana.offline.database", QtWarningMsg)
 
 namespace {
 
-constexpr int schemaVersion = 1;
+constexpr int schemaVersion = 2;
 // 64 MiB of 4 KiB pages: a few saves of a 10,000-order workspace.
 constexpr int walCheckpointPages = 16384;
 
@@ -64,11 +64,29 @@ CREATE TABLE print_jobs (
 CREATE INDEX outbox_status ON outbox (outlet_id, status, seq);
 )sql";
 
-// Moves the database and any journal beside it out of the way, so that a new file at path
-// cannot pick up a stale journal of the old one.
+// Version 2: the result of every change applied offline, under its idempotency key, so that a
+// replay is answered from it; and the time at which a push first took an outbox entry, after
+// which no payment joins it.
+constexpr const char* upgradeToVersion2 = R"sql(
+CREATE TABLE offline_changes (
+    idempotency_key TEXT PRIMARY KEY,
+    outlet_id TEXT NOT NULL,
+    seq INTEGER NOT NULL,
+    result TEXT NOT NULL,
+    created_at TEXT NOT NULL);
+ALTER TABLE outbox ADD COLUMN pushed_at TEXT;
+)sql";
+
+// A plain copy left by an encryption that stopped before it could remove it.
+std::string plainBackup(const std::string& path) {
+    return path + ".plain-backup";
+}
+
+// Moves the database and any journal or plain copy beside it out of the way, so that a new file
+// at path cannot pick up a stale journal of the old one.
 void setAside(const std::string& path, Instant now) {
     const std::string suffix = ".unreadable-" + std::to_string(epochMillis(now));
-    for (const char* companion : {"", "-journal", "-wal", "-shm"}) {
+    for (const char* companion : {"", "-journal", "-wal", "-shm", ".plain-backup"}) {
         const std::filesystem::path from(path + companion);
         std::error_code error;
         if (std::filesystem::exists(from, error))
@@ -98,9 +116,11 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
                      "PRAGMA wal_autocheckpoint = " +
                      std::to_string(walCheckpointPages));
-    if (version == "0") {
+    if (version == "0" || version == "1") {
         Transaction transaction(*connection);
-        connection->exec(schema);
+        if (version == "0")
+            connection->exec(schema);
+        connection->exec(upgradeToVersion2);
         connection->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
         transaction.commit();
     }
@@ -119,9 +139,16 @@ std::unique_ptr<LocalStore> LocalStore::open(const std::string& path,
     }
     if (!key)
         return std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), false));
+    // Only a file the key cannot read is set aside; a locked or full one is an error, and the
+    // file, with the sales it may hold, stays where it is.
     try {
-        return std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), true));
+        auto store = std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), true));
+        std::error_code ignored;
+        std::filesystem::remove(plainBackup(path), ignored);
+        return store;
     } catch (const DatabaseError& error) {
+        if (!error.unreadableFile())
+            throw;
         qCWarning(logLocalStore) << "setting aside a local database the key cannot open:"
                                  << error.what();
     }

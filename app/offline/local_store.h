@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "core/time.h"
 #include "offline/local_records.h"
+#include "offline/offline_change.h"
 #include "offline/sqlite_connection.h"
 #include "offline/workspace_rows.h"
 
@@ -46,12 +47,28 @@ public:
     std::vector<OutboxEntry> outbox(const std::optional<std::string>& outletId,
                                     const std::string& status);
     std::int64_t count(const std::string& status);
+    // Pending entries with at least this many attempts.
+    std::int64_t countStalled(std::int64_t attempts);
     void replaceOutboxData(std::int64_t seq, const Json& data);
-    void markAttempt(std::int64_t seq, const std::string& error);
+    // The entry's attempts after counting this one.
+    std::int64_t markAttempt(std::int64_t seq, const std::string& error);
     void markSent(std::int64_t seq, const std::optional<std::string>& serverRef);
     void markRejected(std::int64_t seq, const std::string& error);
     void dismiss(std::int64_t seq);
     OrderReferences sentOrderReferences();
+
+    // Applies an offline command in one transaction: the terminal identifier and the local
+    // order number it draws, its outbox entry (or the payments it adds to a queued order), its
+    // stored result, its local rows and its kitchen print job. A key applied before is answered
+    // with the result stored then, changing nothing. None when the outlet is not stored.
+    std::optional<OfflineApplied> applyOffline(const OfflineCommand& command,
+                                               const DecideOffline& decide, Instant now);
+    // Takes a pending entry for sending; none when it is no longer pending.
+    std::optional<PushClaim> claimForPush(std::int64_t seq, Instant now);
+    // Gives a taken entry back when its request never left this computer.
+    void releaseClaim(std::int64_t seq);
+    // The terminal identifier, keeping newDeviceId when there is none yet.
+    std::string deviceId(const std::string& newDeviceId);
 
     std::optional<std::string> meta(const std::string& key);
     void setMeta(const std::string& key, const std::string& value);
@@ -91,6 +108,14 @@ private:
                                                      const std::optional<std::string>& key);
 
     std::int64_t dataVersion();
+    std::optional<Json> storedResult(const std::string& idempotencyKey);
+    // Within a transaction of the caller.
+    std::string keptDeviceId(const std::string& newDeviceId);
+    std::int64_t drawOrderNumber();
+    // The outbox entry that carries the command: a queued order its payments joined, or a new
+    // one.
+    std::int64_t queueOffline(const OfflineCommand& command, const OfflineEffect& effect,
+                              Instant now);
     // The outlet's server layer: the held one, read from the file first when needed, or one
     // too large to hold read into unheld. Null when the outlet is not stored.
     ServerLayer* serverLayer(const std::string& outletId, ServerLayer& unheld);

@@ -17,8 +17,8 @@ OutboxEntry outboxEntry(const Statement& row) {
     Json data = Json::parse(row.text(3), nullptr, false);
     if (!wellTyped || !data.is_object())
         throw DatabaseError("Malformed outbox row.", 0);
-    return {row.integer(0), row.text(1), row.text(2),         std::move(data),
-            row.text(4),    row.text(5), row.optionalText(6), row.optionalText(7)};
+    return {row.integer(0), row.text(1),         row.text(2),         std::move(data), row.text(4),
+            row.text(5),    row.optionalText(6), row.optionalText(7), row.integer(9)};
 }
 
 } // namespace
@@ -68,12 +68,28 @@ void LocalStore::replaceOutboxData(std::int64_t seq, const Json& data) {
         .run();
 }
 
-void LocalStore::markAttempt(std::int64_t seq, const std::string& error) {
+std::int64_t LocalStore::countStalled(std::int64_t attempts) {
+    Statement statement = m_connection->prepare(
+        "SELECT COUNT(*) FROM outbox WHERE status = 'pending' AND attempts >= ?1");
+    statement.bind(1, attempts);
+    return statement.step() ? statement.integer(0) : 0;
+}
+
+std::int64_t LocalStore::markAttempt(std::int64_t seq, const std::string& error) {
+    Transaction transaction(*m_connection);
     m_connection
         ->prepare("UPDATE outbox SET attempts = attempts + 1, last_error = ?1 WHERE seq = ?2")
         .bind(1, error)
         .bind(2, seq)
         .run();
+    std::int64_t count = 0;
+    {
+        Statement attempts = m_connection->prepare("SELECT attempts FROM outbox WHERE seq = ?1");
+        attempts.bind(1, seq);
+        count = attempts.step() ? attempts.integer(0) : 0;
+    }
+    transaction.commit();
+    return count;
 }
 
 void LocalStore::markSent(std::int64_t seq, const std::optional<std::string>& serverRef) {
@@ -86,7 +102,9 @@ void LocalStore::markSent(std::int64_t seq, const std::optional<std::string>& se
 }
 
 void LocalStore::markRejected(std::int64_t seq, const std::string& error) {
-    m_connection->prepare("UPDATE outbox SET status = 'rejected', last_error = ?1 WHERE seq = ?2")
+    m_connection
+        ->prepare("UPDATE outbox SET status = 'rejected', attempts = attempts + 1, "
+                  "last_error = ?1 WHERE seq = ?2")
         .bind(1, error)
         .bind(2, seq)
         .run();

@@ -16,6 +16,18 @@ DatabaseError::DatabaseError(const std::string& message, int code)
     : std::runtime_error(message)
     , m_code(code) {}
 
+bool DatabaseError::unreadableFile() const {
+    return m_code == SQLITE_NOTADB || m_code == SQLITE_CORRUPT;
+}
+
+bool DatabaseError::busy() const {
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+}
+
+bool DatabaseError::diskFull() const {
+    return m_code == SQLITE_FULL;
+}
+
 Statement::Statement(sqlite3* db, sqlite3_stmt* statement)
     : m_db(db)
     , m_statement(statement) {}
@@ -117,6 +129,7 @@ SqliteConnection::SqliteConnection(const std::string& path) {
         throw DatabaseError(message, rc);
     }
     sqlite3_extended_result_codes(m_db, 0);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
 }
 
 SqliteConnection::~SqliteConnection() {
@@ -147,6 +160,10 @@ Statement SqliteConnection::prepare(const std::string& sql) {
 std::string SqliteConnection::scalarText(const std::string& sql) {
     Statement statement = prepare(sql);
     return statement.step() ? statement.text(0) : std::string();
+}
+
+std::int64_t SqliteConnection::lastInsertRowid() const {
+    return sqlite3_last_insert_rowid(m_db);
 }
 
 Transaction::Transaction(SqliteConnection& connection)

@@ -19,6 +19,12 @@ class DatabaseError : public std::runtime_error {
 public:
     DatabaseError(const std::string& message, int code);
     int code() const { return m_code; }
+    // The file is not a database this key opens, or it is damaged.
+    bool unreadableFile() const;
+    // Another connection held the file locked for longer than the busy timeout.
+    bool busy() const;
+    // The disk is full.
+    bool diskFull() const;
 
 private:
     int m_code;
@@ -62,6 +68,9 @@ private:
 // Not thread-safe: use it from one thread at a time.
 class SqliteConnection {
 public:
+    // How long a statement waits for another connection's lock before it fails as busy.
+    static constexpr int busyTimeoutMs = 5000;
+
     // Opens (creating when missing) the file; throws DatabaseError.
     explicit SqliteConnection(const std::string& path);
     ~SqliteConnection();
@@ -74,6 +83,8 @@ public:
     Statement prepare(const std::string& sql);
     // The first column of the first row of sql as text (empty when there is no row).
     std::string scalarText(const std::string& sql);
+    // The rowid of the row the last successful INSERT made.
+    std::int64_t lastInsertRowid() const;
 
     sqlite3* handle() const { return m_db; }
 

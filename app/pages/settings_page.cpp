@@ -19,7 +19,8 @@ SettingsPage::SettingsPage(NativeWorkspace& workspace, QWidget* parent)
     , m_workspace(workspace)
     , m_commands(new RecordCommands(workspace, formOpener(this), this))
     , m_detailsHost(new QVBoxLayout)
-    , m_edit(ui::button(QStringLiteral("Edit settings"), "filled", QStringLiteral("settings-edit"))) {
+    , m_edit(
+          ui::button(QStringLiteral("Edit settings"), "filled", QStringLiteral("settings-edit"))) {
     setObjectName(QStringLiteral("settings-page"));
     m_edit->setIcon(ui::icon("edit", ui::ColorScheme::brovana().onPrimary));
     auto* card = new ui::Card(this, 20);

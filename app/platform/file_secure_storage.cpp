@@ -2,14 +2,18 @@
 
 #include "core/json.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSaveFile>
 
 namespace brovana {
 
 namespace {
+
+Q_LOGGING_CATEGORY(logStorage, "brovana.platform.storage", QtWarningMsg)
 
 Json load(const QString& path) {
     QFile file(path);
@@ -18,7 +22,18 @@ Json load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw SecureStorageError("Secure storage could not be read.");
     Json entries = Json::parse(file.readAll().toStdString(), nullptr, false);
-    return entries.is_object() ? entries : Json::object();
+    if (entries.is_object())
+        return entries;
+    // Read as empty, a damaged file would lose the database key: it is kept aside instead, and
+    // the caller learns of it.
+    file.close();
+    const QString aside =
+        path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!QFile::rename(path, aside))
+        throw SecureStorageError("Secure storage is damaged and could not be set aside.");
+    qCWarning(logStorage) << "damaged secure storage set aside as" << aside;
+    throw SecureStorageError("Secure storage was damaged; it was set aside as " +
+                             QFileInfo(aside).fileName().toStdString() + ".");
 }
 
 void save(const QString& path, const Json& entries) {

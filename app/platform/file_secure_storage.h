@@ -7,7 +7,9 @@
 namespace brovana {
 
 // Secrets in one JSON file readable by its owner only (mode 0600), rewritten atomically.
-// Used where no Secret Service answers, and by brovanactl --data-dir.
+// Used where no Secret Service answers, and by brovanactl --data-dir. A file that does not hold
+// a JSON object is never read as empty: it is renamed to <file>.damaged-<ms> and the call that
+// found it fails saying so; later calls start a new file.
 class FileSecureStorage final : public SecureStorage {
 public:
     explicit FileSecureStorage(QString filePath);

@@ -35,10 +35,9 @@ int drawWrapped(QPainter* painter, const QRect& rect, const QString& text, int l
         if (!line.isValid())
             break;
         line.setLineWidth(rect.width());
-        const QString shown =
-            drawn == lines - 1
-                ? metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, rect.width())
-                : text.mid(line.textStart(), line.textLength());
+        const QString shown = drawn == lines - 1 ? metrics.elidedText(text.mid(line.textStart()),
+                                                                      Qt::ElideRight, rect.width())
+                                                 : text.mid(line.textStart(), line.textLength());
         painter->drawText(QRect(rect.left(), y, rect.width(), metrics.height()),
                           Qt::AlignLeft | Qt::AlignVCenter, shown.trimmed());
         y += metrics.lineSpacing();
@@ -71,8 +70,7 @@ QVariant MenuGridModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
         return qs(label(atPath(entry, "name")));
     case Qt::AccessibleTextRole:
-        return qs(label(atPath(entry, "name")) + ", " +
-                  m_register.money(atPath(entry, "price")));
+        return qs(label(atPath(entry, "name")) + ", " + m_register.money(atPath(entry, "price")));
     case Qt::AccessibleDescriptionRole:
     case DescriptionRole:
         return qs(label(atPath(entry, "description")));
@@ -116,10 +114,9 @@ QSize MenuTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
 void MenuTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const {
     const auto scheme = ui::ColorScheme::brovana();
-    const int viewportWidth = option.widget ? static_cast<const QListView*>(option.widget)
-                                                  ->viewport()
-                                                  ->width()
-                                            : option.rect.width();
+    const int viewportWidth =
+        option.widget ? static_cast<const QListView*>(option.widget)->viewport()->width()
+                      : option.rect.width();
     const QRect tile = tileRect(option.rect, viewportWidth);
     const bool focused = option.state & QStyle::State_HasFocus;
     const bool hovered = option.state & QStyle::State_MouseOver;
@@ -144,7 +141,8 @@ void MenuTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(emojiFont);
     painter->setPen(scheme.onSurface);
     painter->drawText(QRect(content.left(), content.top(), content.width(), 38),
-                      Qt::AlignLeft | Qt::AlignVCenter, index.data(MenuGridModel::EmojiRole).toString());
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      index.data(MenuGridModel::EmojiRole).toString());
 
     // The name takes up to two lines, the description what is left of three.
     QFont nameFont = option.font;
@@ -153,7 +151,8 @@ void MenuTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setFont(nameFont);
     const int nameTop = content.top() + 40;
     const int nameLines = drawWrapped(
-        painter, QRect(content.left(), nameTop, content.width(), 2 * QFontMetrics(nameFont).height()),
+        painter,
+        QRect(content.left(), nameTop, content.width(), 2 * QFontMetrics(nameFont).height()),
         index.data(Qt::DisplayRole).toString(), 2);
 
     QFont descriptionFont = option.font;
@@ -219,8 +218,6 @@ int MenuGrid::columns() const {
 }
 
 void MenuGrid::keyPressEvent(QKeyEvent* event) {
-    const bool plain = !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier |
-                                               Qt::MetaModifier));
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -228,15 +225,14 @@ void MenuGrid::keyPressEvent(QKeyEvent* event) {
         if (currentIndex().isValid())
             emit dishChosen(currentIndex().data(MenuGridModel::MenuPositionRole).toInt());
         return;
-    case Qt::Key_Slash:
-        emit searchRequested({});
-        return;
     default:
         break;
     }
-    const QString text = event->text();
-    if (plain && !text.isEmpty() && text.at(0).isPrint()) {
-        emit searchRequested(text);
+    // Typed text is not a search of the list's own: it goes up to the register's search field.
+    const bool command =
+        event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (!command && !event->text().isEmpty() && event->text().at(0).isPrint()) {
+        event->ignore();
         return;
     }
     QListView::keyPressEvent(event);

@@ -49,7 +49,7 @@ public:
 };
 
 // The dish grid: 3 columns when wider than 700, 2 from 270, else 1, tiles 12 apart. A click,
-// Enter or Space on a tile asks to add it; typing a character or "/" asks for the search field.
+// Enter or Space on a tile asks to add it; typed characters are left to the widgets around it.
 class MenuGrid final : public QListView {
     Q_OBJECT
 public:
@@ -61,8 +61,6 @@ public:
 
 signals:
     void dishChosen(int menuPosition);
-    // Typed text that belongs in the search field ("" for "/").
-    void searchRequested(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -86,10 +86,10 @@ QCoro::Task<void> NativeRegister::add(int menuPosition) {
         if (!m_prompts)
             co_return;
         RecordFormRequest sheet{.title = QString::fromStdString(label(atPath(entry, "name"))),
-                           .fields = itemSheetFields(entry, m_menu, m_index, m_host.money),
-                           .initial = {{"qty", 1}},
-                           .sources = m_host.sources ? m_host.sources() : Json::object(),
-                           .submitLabel = QStringLiteral("Add to order")};
+                                .fields = itemSheetFields(entry, m_menu, m_index, m_host.money),
+                                .initial = {{"qty", 1}},
+                                .sources = formSources(),
+                                .submitLabel = QStringLiteral("Add to order")};
         const std::optional<Json> values = co_await m_prompts->editRecord(std::move(sheet));
         if (!self || !values || m_busy)
             co_return;
@@ -136,10 +136,11 @@ QCoro::Task<bool> NativeRegister::customerDetails() {
         co_return false;
     QPointer<NativeRegister> self(this);
     RecordFormRequest form{.title = QStringLiteral("Order details"),
-                      .fields = orderDetailsFields(m_diningOptions, m_settings, m_host.guestMode),
-                      .initial = orderDetailsInitial(m_diningOptions, m_details),
-                      .sources = m_host.sources ? m_host.sources() : Json::object(),
-                      .submitLabel = QStringLiteral("Use details")};
+                           .fields =
+                               orderDetailsFields(m_diningOptions, m_settings, m_host.guestMode),
+                           .initial = orderDetailsInitial(m_diningOptions, m_details),
+                           .sources = formSources(),
+                           .submitLabel = QStringLiteral("Use details")};
     const std::optional<Json> values = co_await m_prompts->editRecord(std::move(form));
     if (!self || !values || m_busy)
         co_return false;
@@ -184,9 +185,9 @@ QCoro::Task<void> NativeRegister::place(bool paid) {
     Json payments = Json::array();
     if (paid) {
         RecordFormRequest collect{.title = QString::fromStdString("Collect " + m_host.money(total)),
-                             .fields = paymentFields(),
-                             .sources = m_host.sources ? m_host.sources() : Json::object(),
-                             .submitLabel = QStringLiteral("Confirm collection")};
+                                  .fields = paymentFields(),
+                                  .sources = formSources(),
+                                  .submitLabel = QStringLiteral("Confirm collection")};
         const std::optional<Json> values = co_await m_prompts->editRecord(std::move(collect));
         if (!self || !values)
             co_return;
@@ -219,7 +220,8 @@ QCoro::Task<void> NativeRegister::place(bool paid) {
         m_details = Json::object();
         m_lastPlaced = orderId;
         if (m_prompts)
-            m_prompts->notify(QStringLiteral("Order %1 placed.").arg(QString::fromStdString(orderId)));
+            m_prompts->notify(
+                QStringLiteral("Order %1 placed.").arg(QString::fromStdString(orderId)));
     } catch (const std::exception& failure) {
         if (!self)
             co_return;
@@ -283,6 +285,10 @@ std::string NativeRegister::nextLineId() {
     // Two taps within one microsecond still get lines of their own.
     m_lastLineId = std::max(now, m_lastLineId + 1);
     return std::to_string(m_lastLineId);
+}
+
+Json NativeRegister::formSources() const {
+    return m_host.sources ? m_host.sources() : Json::object();
 }
 
 void NativeRegister::discardQuote() {

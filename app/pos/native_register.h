@@ -101,6 +101,7 @@ signals:
 private:
     std::string nextLineId();
     const Json* entryOf(const Json& line) const;
+    Json formSources() const;
     void discardQuote();
     void refilter();
 

@@ -6,6 +6,7 @@
 #include "ui/elided_label.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "ui/transient_notice.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -47,6 +48,11 @@ QFrame* banner(const char* iconName, QLabel* text, const QColor& background,
     text->setWordWrap(true);
     layout->addWidget(text, 1);
     return frame;
+}
+
+// "Details" as a step that answers nothing.
+QCoro::Task<void> detailsStep(NativeRegister& pos) {
+    co_await pos.customerDetails();
 }
 
 QToolButton* quantityButton(const char* iconName, const QString& tooltip, const QString& name) {
@@ -152,8 +158,8 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     auto* emptyLayout = new QVBoxLayout(m_empty);
     emptyLayout->setContentsMargins(0, 8, 0, 8);
     emptyLayout->setSpacing(10);
-    m_placedBanner = banner("check", m_placed, scheme.secondaryContainer,
-                            scheme.onSecondaryContainer);
+    m_placedBanner =
+        banner("check", m_placed, scheme.secondaryContainer, scheme.onSecondaryContainer);
     m_placedBanner->setObjectName(QStringLiteral("pos-order-placed-banner"));
     m_placed->setObjectName(QStringLiteral("pos-order-placed"));
     m_placed->setStyleSheet(QStringLiteral("font-weight: 600;"));
@@ -204,10 +210,13 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     m_error->setStyleSheet(QStringLiteral("font-size: 13px;"));
     layout->addWidget(m_error);
 
-    connect(m_details, &QPushButton::clicked, this, [this] { m_register.customerDetails(); });
-    connect(m_review, &QPushButton::clicked, this, [this] { m_register.review(); });
-    connect(m_send, &QPushButton::clicked, this, [this] { m_register.place(false); });
-    connect(m_collect, &QPushButton::clicked, this, [this] { m_register.place(true); });
+    connect(m_details, &QPushButton::clicked, this,
+            [this] { ui::launch(this, detailsStep(m_register)); });
+    connect(m_review, &QPushButton::clicked, this, [this] { ui::launch(this, m_register.review()); });
+    connect(m_send, &QPushButton::clicked, this,
+            [this] { ui::launch(this, m_register.place(false)); });
+    connect(m_collect, &QPushButton::clicked, this,
+            [this] { ui::launch(this, m_register.place(true)); });
     connect(&m_register, &NativeRegister::orderChanged, this, &OrderPanel::render);
     render();
 }

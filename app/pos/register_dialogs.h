@@ -8,8 +8,9 @@
 namespace brovana {
 
 // The register's dialogs over the window of a widget: record forms (a dialog on wide windows, a
-// bottom sheet on narrow ones), the "Confirm order" question ("pos-confirm", buttons
-// "pos-confirm-back" and "pos-confirm-place") and brief notices.
+// bottom sheet on narrow ones), the "Confirm order" question (the dialog "pos-confirm" with its
+// text "pos-confirm-text" and the buttons "pos-confirm-back" and "pos-confirm-place", the default)
+// and brief notices.
 class RegisterDialogs final : public RegisterPrompts {
 public:
     explicit RegisterDialogs(QWidget* context);

@@ -38,8 +38,8 @@ Json itemSheetFields(const Json& entry, const Json& menu, const MenuIndex& index
         Json options = Json::array();
         for (const Json& option : records(atPath(group, "options")))
             options.push_back(pricedOption(option, money));
-        fields.push_back(field("addon_" + label(atPath(group, "id")),
-                               label(atPath(group, "name")), "choices", false, options));
+        fields.push_back(field("addon_" + label(atPath(group, "id")), label(atPath(group, "name")),
+                               "choices", false, options));
     }
     for (const Json& group : records(atPath(entry, "groups"))) {
         Json options = Json::array();
@@ -51,8 +51,8 @@ Json itemSheetFields(const Json& entry, const Json& menu, const MenuIndex& index
                  {"name", dish >= 0 ? label(atPath(menu[static_cast<std::size_t>(dish)], "name"))
                                     : itemId}});
         }
-        fields.push_back(field("combo_" + label(atPath(group, "id")),
-                               label(atPath(group, "name")), "choices", false, options));
+        fields.push_back(field("combo_" + label(atPath(group, "id")), label(atPath(group, "name")),
+                               "choices", false, options));
     }
     return fields;
 }

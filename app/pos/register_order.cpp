@@ -95,7 +95,8 @@ std::string lineChoices(const Json& line, const Json& entry,
     for (const Json& group : records(atPath(entry, "addonGroups")))
         appendNamesById(names, atPath(group, "options"), atPath(line, "addonIds"));
     for (const Json& group : records(atPath(entry, "groups"))) {
-        const Json chosen = record(atPath(line, "selections")).value(label(atPath(group, "id")), Json());
+        const Json chosen =
+            record(atPath(line, "selections")).value(label(atPath(group, "id")), Json());
         for (const Json& id : chosen.is_array() ? chosen : Json::array())
             names.push_back(nameOf(label(id)));
     }

@@ -6,11 +6,13 @@
 #include "pos/order_panel.h"
 #include "pos/register_dialogs.h"
 #include "pos/register_order.h"
+#include "ui/accessibility.h"
 #include "ui/chip.h"
 #include "ui/controls.h"
 #include "ui/flow_layout.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
+#include "ui/transient_notice.h"
 
 #include <QButtonGroup>
 #include <QCoro/QCoroTask>
@@ -69,7 +71,7 @@ RegisterView::RegisterView(NativeRegister& pos, QWidget* parent)
     review->setContext(Qt::WidgetWithChildrenShortcut);
     connect(review, &QShortcut::activated, this, [this] {
         if (!m_register.quote())
-            m_register.review();
+            ui::launch(this, m_register.review());
     });
     connect(&m_register, &NativeRegister::menuChanged, this, &RegisterView::renderMenu);
     connect(&m_register, &NativeRegister::orderChanged, this, &RegisterView::renderOrder);
@@ -131,8 +133,7 @@ QWidget* RegisterView::buildMenuPane() {
     m_search->setToolTip(QStringLiteral("Search dishes (/)"));
     m_search->setClearButtonEnabled(true);
     m_search->setMinimumHeight(42);
-    m_search->addAction(ui::icon("search", ui::ColorScheme::brovana().onSurfaceVariant),
-                        QLineEdit::LeadingPosition);
+    ui::addFieldIcon(m_search, "search", QLineEdit::LeadingPosition, QStringLiteral("Search"));
     m_search->installEventFilter(this);
     layout->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this,
@@ -151,8 +152,7 @@ QWidget* RegisterView::buildMenuPane() {
     m_noDishes->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_noDishes, 1);
     connect(m_grid, &MenuGrid::dishChosen, this,
-            [this](int position) { m_register.add(position); });
-    connect(m_grid, &MenuGrid::searchRequested, this, &RegisterView::focusSearch);
+            [this](int position) { ui::launch(this, m_register.add(position)); });
     return pane;
 }
 
@@ -166,10 +166,9 @@ void RegisterView::renderChips() {
     }
     auto* group = new QButtonGroup(m_chips);
     const auto addChip = [&](const QString& text, const std::string& category) {
-        auto* chip = new ui::Chip(text,
-                                  category.empty()
-                                            ? QStringLiteral("pos-category-all")
-                                            : QStringLiteral("pos-category-") + qs(category));
+        auto* chip =
+            new ui::Chip(text, category.empty() ? QStringLiteral("pos-category-all")
+                                                : QStringLiteral("pos-category-") + qs(category));
         chip->setProperty("category", qs(category));
         group->addButton(chip);
         m_chipsLayout->addWidget(chip);
@@ -196,9 +195,8 @@ void RegisterView::renderMenu() {
 
 void RegisterView::renderOrder() {
     const bool busy = m_register.busy();
-    m_orderPaneButton->setText(
-        QStringLiteral("Current order (%1)")
-            .arg(qs(label(quantityValue(m_register.totalQuantity())))));
+    m_orderPaneButton->setText(QStringLiteral("Current order (%1)")
+                                   .arg(qs(label(quantityValue(m_register.totalQuantity())))));
     m_paneSwitch->setEnabled(!busy);
     const bool menuPane = m_register.pane() == NativeRegister::Pane::Menu;
     m_menuPaneButton->setChecked(menuPane);
@@ -211,7 +209,7 @@ void RegisterView::renderOrder() {
 
 void RegisterView::arrange() {
     const int windowWidth = window()->width();
-    const Arrangement wanted = windowWidth <= narrowWindow ? Arrangement::Panes
+    const Arrangement wanted = windowWidth <= narrowWindow  ? Arrangement::Panes
                                : width() >= sideBySideWidth ? Arrangement::SideBySide
                                                             : Arrangement::Stacked;
     if (m_arranged && wanted == m_arrangement)
@@ -262,7 +260,7 @@ bool RegisterView::eventFilter(QObject* watched, QEvent* event) {
         if (key->modifiers() & Qt::ControlModifier)
             return false;
         if (m_register.shown().size() == 1) {
-            m_register.add(m_register.shown().front());
+            ui::launch(this, m_register.add(m_register.shown().front()));
             m_search->selectAll();
         }
         return true;

@@ -23,8 +23,8 @@ QCoro::Task<Json> quoteDraft(QPointer<NativeWorkspace> workspace, std::string ou
         throw ApiException(workspaceClosed);
     TovikApi& api = workspace->api();
     Json body = commandBody("quote", std::nullopt, {{"draft", std::move(draft)}});
-    const Json answer =
-        co_await api.request(std::string("/api/restaurant"), outletRequest(outletId, std::move(body)));
+    const Json answer = co_await api.request(std::string("/api/restaurant"),
+                                             outletRequest(outletId, std::move(body)));
     co_return record(atPath(answer, "quote"));
 }
 

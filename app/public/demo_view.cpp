@@ -134,12 +134,13 @@ QWidget* DemoView::buildHome() {
     auto* heading = ui::label(QStringLiteral("Vodider Everare"), "display");
     heading->setObjectName(QStringLiteral("demo-heading"));
     column->addWidget(heading);
-    auto* text = ui::label(
-        QStringLiteral("Sample data. Practice a sale and follow it through the kitchen."),
-        "body-muted");
+    auto* text =
+        ui::label(QStringLiteral("Sample data. Practice a sale and follow it through the kitchen."),
+                  "body-muted");
     text->setWordWrap(true);
     column->addWidget(text);
-    auto* start = ui::button(QStringLiteral("New order"), "filled", QStringLiteral("demo-new-order"));
+    auto* start =
+        ui::button(QStringLiteral("New order"), "filled", QStringLiteral("demo-new-order"));
     start->setIcon(ui::icon("plus", ui::ColorScheme::brovana().onPrimary));
     start->setMinimumHeight(44);
     column->addWidget(start, 0, Qt::AlignLeft);

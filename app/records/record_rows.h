@@ -11,10 +11,10 @@ namespace brovana {
 
 // What the person narrowed the record list to; empty text and invalid dates mean "no filter".
 struct RowFilters {
-    std::string search;
-    std::string status;
-    QDate from;
-    QDate to;
+    std::string search = {};
+    std::string status = {};
+    QDate from = {};
+    QDate to = {};
 };
 
 // The records at the page's collection path. A map there gives one record per entry: an entry

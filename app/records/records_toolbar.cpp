@@ -22,18 +22,14 @@ constexpr int statusWidth = 180;
 
 RecordsToolbar::RecordsToolbar(QWidget* parent)
     : QWidget(parent)
-    , m_search(new QLineEdit(this))
+    , m_search(
+          ui::searchField(QStringLiteral("Search records"), QStringLiteral("records-search"), true))
     , m_status(new QComboBox(this))
     , m_add(ui::button(QStringLiteral("Add new"), "filled", QStringLiteral("records-add"), this))
     , m_count(ui::label({}, "body-muted", this))
     , m_layout(new QGridLayout(this)) {
     setObjectName(QStringLiteral("records-toolbar"));
-    m_search->setObjectName(QStringLiteral("records-search"));
-    m_search->setPlaceholderText(QStringLiteral("Search records"));
-    m_search->setAccessibleName(QStringLiteral("Search records"));
-    m_search->setClearButtonEnabled(true);
-    m_search->addAction(ui::icon("search", ui::ColorScheme::brovana().onSurfaceVariant),
-                        QLineEdit::LeadingPosition);
+    m_search->setParent(this);
     m_status->setObjectName(QStringLiteral("records-status-filter"));
     m_status->setAccessibleName(QStringLiteral("Status"));
     m_status->setToolTip(QStringLiteral("Status"));

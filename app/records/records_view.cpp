@@ -196,8 +196,8 @@ QWidget* RecordsView::buildPageButtons() {
     auto* row = new QWidget(this);
     row->setObjectName(QStringLiteral("records-page-buttons"));
     const QColor iconColor = ui::ColorScheme::brovana().primary;
-    m_checkIn = ui::button(QStringLiteral("Check in"), "outlined",
-                           QStringLiteral("records-check-in"), row);
+    m_checkIn =
+        ui::button(QStringLiteral("Check in"), "outlined", QStringLiteral("records-check-in"), row);
     m_checkOut = ui::button(QStringLiteral("Check out"), "outlined",
                             QStringLiteral("records-check-out"), row);
     for (QPushButton* button : {m_checkIn, m_checkOut})

@@ -1,6 +1,7 @@
 #include "shell/sign_in_form.h"
 
 #include "shell/sign_in_controller.h"
+#include "ui/accessibility.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/spinner.h"
@@ -45,6 +46,8 @@ SignInForm::SignInForm(SignInController& controller, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
+    // Whoever focuses the form (the window at start-up) focuses the e-mail field.
+    setFocusProxy(m_email);
     connect(&m_controller, &SignInController::changed, this, &SignInForm::render);
     connect(&m_controller, &SignInController::secretAccepted, m_secret, &QLineEdit::clear);
     render();
@@ -72,27 +75,27 @@ QWidget* SignInForm::buildColumn() {
         ui::label(QStringLiteral("Sign in to open your restaurant workspace."), "body-muted"));
     layout->addSpacing(22);
 
-    layout->addWidget(ui::label(QStringLiteral("Email address"), "title"));
     m_email = new QLineEdit;
     m_email->setObjectName(QStringLiteral("login-email"));
     m_email->setPlaceholderText(QStringLiteral("name@restaurant.com"));
     m_email->setInputMethodHints(Qt::ImhEmailCharactersOnly | Qt::ImhNoAutoUppercase |
                                  Qt::ImhNoPredictiveText);
-    m_email->addAction(ui::icon("mail", scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    ui::addFieldIcon(m_email, "mail", QLineEdit::LeadingPosition, QStringLiteral("Email"));
     m_email->setMinimumHeight(44);
+    layout->addWidget(ui::fieldLabel(QStringLiteral("Email address"), m_email));
     layout->addWidget(m_email);
     m_emailError = ui::label({}, "error");
     m_emailError->setObjectName(QStringLiteral("login-email-error"));
     layout->addWidget(m_emailError);
     layout->addSpacing(4);
 
-    m_secretLabel = ui::label({}, "title");
-    layout->addWidget(m_secretLabel);
     m_secret = new QLineEdit;
     m_secret->setObjectName(QStringLiteral("login-password"));
     m_secret->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
                                   Qt::ImhNoAutoUppercase);
-    m_secret->addAction(ui::icon("lock", scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
+    m_secretLabel = ui::fieldLabel({}, m_secret);
+    layout->addWidget(m_secretLabel);
+    ui::addFieldIcon(m_secret, "lock", QLineEdit::LeadingPosition, QStringLiteral("Lock"));
     m_showSecret = m_secret->addAction(QIcon(), QLineEdit::TrailingPosition);
     m_showSecret->setObjectName(QStringLiteral("login-show-secret"));
     m_secret->setMinimumHeight(44);
@@ -160,8 +163,8 @@ QWidget* SignInForm::buildColumn() {
     layout->addSpacing(24);
     layout->addWidget(footer);
 
-    connect(m_email, &QLineEdit::returnPressed, m_secret, qOverload<>(&QWidget::setFocus));
-    connect(m_secret, &QLineEdit::returnPressed, this, &SignInForm::submit);
+    for (QLineEdit* field : {m_email, m_secret})
+        connect(field, &QLineEdit::returnPressed, this, &SignInForm::submit);
     connect(m_submit, &QPushButton::clicked, this, &SignInForm::submit);
     connect(m_pinMode, &QPushButton::clicked, this, &SignInForm::togglePinMode);
     connect(m_showSecret, &QAction::triggered, this,
@@ -183,8 +186,8 @@ void SignInForm::render() {
     m_secret->setEchoMode(m_controller.showSecret() ? QLineEdit::Normal : QLineEdit::Password);
     m_showSecret->setIcon(
         ui::icon(m_controller.showSecret() ? "eye-off" : "eye", scheme.onSurfaceVariant));
-    m_showSecret->setToolTip(m_controller.showSecret() ? QStringLiteral("Hide password")
-                                                       : QStringLiteral("Show password"));
+    ui::setIconTip(m_showSecret, m_controller.showSecret() ? QStringLiteral("Hide password")
+                                                           : QStringLiteral("Show password"));
     m_pinMode->setText(pin ? QStringLiteral("Use password instead")
                            : QStringLiteral("Staff? Use Quick PIN"));
 
@@ -216,6 +219,10 @@ void SignInForm::render() {
                        static_cast<QWidget*>(m_pinMode), static_cast<QWidget*>(m_submit),
                        static_cast<QWidget*>(m_demo), static_cast<QWidget*>(m_browse)})
         w->setEnabled(!signingIn);
+    // Disabling the fields took the keyboard focus away from them: give it back.
+    if (m_wasSigningIn && !signingIn && isVisible())
+        focusFirstField();
+    m_wasSigningIn = signingIn;
     m_submitText->setText(signingIn ? QStringLiteral("Signing in…") : QStringLiteral("Sign in"));
     m_submitSpinner->setVisible(signingIn);
     m_submitArrow->setVisible(!signingIn);
@@ -225,6 +232,21 @@ void SignInForm::render() {
 
 void SignInForm::submit() {
     m_controller.signIn(m_email->text().toStdString(), m_secret->text().toStdString());
+    const auto& errors = m_controller.formErrors();
+    if (errors.email)
+        m_email->setFocus(Qt::OtherFocusReason);
+    else if (errors.secret)
+        m_secret->setFocus(Qt::OtherFocusReason);
+}
+
+void SignInForm::focusFirstField() {
+    QLineEdit* first = m_email->text().trimmed().isEmpty() ? m_email : m_secret;
+    first->setFocus(Qt::OtherFocusReason);
+}
+
+void SignInForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    focusFirstField();
 }
 
 void SignInForm::togglePinMode() {

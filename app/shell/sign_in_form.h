@@ -17,7 +17,9 @@ class Spinner;
 
 // The sign-in page: a white, scrollable column at most 480 wide with the logo, the e-mail and
 // password (or Quick PIN) fields, the error box with "Retry connection", and the sign-in button.
-// It renders the controller and forwards what the person does to it.
+// It renders the controller and forwards what the person does to it. When it shows, the e-mail
+// field has the keyboard focus (the secret field once the e-mail is filled); Return in either
+// field signs in, and a field the check refuses takes the focus.
 class SignInForm final : public QWidget {
     Q_OBJECT
 public:
@@ -27,11 +29,15 @@ signals:
     // "Try demo" was chosen.
     void demoRequested();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* buildColumn();
     void render();
     void submit();
     void togglePinMode();
+    void focusFirstField();
 
     SignInController& m_controller;
     QLineEdit* m_email;
@@ -51,6 +57,7 @@ private:
     QLabel* m_restoring;
     QPushButton* m_demo;
     QPushButton* m_browse;
+    bool m_wasSigningIn = false;
 };
 
 } // namespace brovana

@@ -1,5 +1,6 @@
 #include "shell/tovik_app.h"
 
+#include "core/api_exception.h"
 #include "shell/app_services.h"
 #include "shell/tovik_home.h"
 #include "sync/offline_first_api.h"
@@ -61,8 +62,12 @@ QCoro::Task<void> TovikApp::start() {
     m_stack->setCurrentWidget(m_splash);
     QPointer<TovikApp> self(this);
     std::unique_ptr<OfflineFirstApi> api;
+    QString detail;
     try {
         api = co_await m_createApi();
+    } catch (const ApiException& e) {
+        qCWarning(lcShell) << "start-up failed:" << e.what();
+        detail = QString::fromStdString(e.message());
     } catch (const std::exception& e) {
         qCWarning(lcShell) << "start-up failed:" << e.what();
     }
@@ -72,11 +77,14 @@ QCoro::Task<void> TovikApp::start() {
         co_return;
     }
     if (!api) {
+        m_failureDetail->setText(detail);
+        m_failureDetail->setVisible(!detail.isEmpty());
         m_stack->setCurrentWidget(m_failure);
         emit started();
         co_return;
     }
     m_home = new TovikHome(std::move(api), m_preferences, m_clock);
+    setFocusProxy(m_home);
     m_stack->addWidget(m_home);
     m_stack->setCurrentWidget(m_home);
     emit started();
@@ -106,6 +114,13 @@ QWidget* TovikApp::buildFailure() {
     auto* message = ui::label(QStringLiteral("Could not open Brovana."), "title");
     message->setAlignment(Qt::AlignCenter);
     layout->addWidget(message);
+    m_failureDetail = new QLabel;
+    m_failureDetail->setObjectName(QStringLiteral("startup-failure-detail"));
+    m_failureDetail->setAlignment(Qt::AlignCenter);
+    m_failureDetail->setWordWrap(true);
+    m_failureDetail->setMaximumWidth(520);
+    m_failureDetail->hide();
+    layout->addWidget(m_failureDetail, 0, Qt::AlignHCenter);
     auto* retry =
         ui::button(QStringLiteral("Try again"), "text", QStringLiteral("startup-try-again"));
     connect(retry, &QPushButton::clicked, this, [this] { start(); });

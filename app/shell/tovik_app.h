@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+class QLabel;
 class QStackedWidget;
 
 namespace brovana {
@@ -50,6 +51,9 @@ private:
     const Clock& m_clock;
     QStackedWidget* m_stack;
     QWidget* m_splash;
+    // Why the last start failed, when the failure says it in words for a person. Declared before
+    // m_failure: buildFailure() sets it while m_failure is initialised.
+    QLabel* m_failureDetail = nullptr;
     QWidget* m_failure;
     QPointer<TovikHome> m_home;
     int m_attempt = 0;

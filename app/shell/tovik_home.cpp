@@ -31,6 +31,7 @@ TovikHome::TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& pref
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     m_stack->addWidget(m_form);
+    setFocusProxy(m_form);
     connect(m_controller.get(), &SignInController::changed, this, &TovikHome::render);
     connect(m_form, &SignInForm::demoRequested, this, &TovikHome::openDemo);
     connect(m_controller.get(), &SignInController::publicToolsRequested, this,
@@ -162,6 +163,9 @@ void TovikHome::buildSignedIn() {
     column->addWidget(view, 1);
     connect(m_workspace, &NativeWorkspace::restaurantMenuRequested, this,
             &TovikHome::openGuestMenu);
+    // Back with no page to return to leaves the workspace the way a phone app leaves for the home
+    // screen: the window goes to the background and the session stays signed in.
+    connect(view, &WorkspaceView::leaveRequested, this, [this] { window()->showMinimized(); });
     m_workspace->start();
     m_signedIn = page;
     m_stack->addWidget(page);

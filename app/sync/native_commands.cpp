@@ -1,20 +1,21 @@
 #include "sync/native_commands.h"
 
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/tovik_api.h"
 #include "core/api_exception.h"
 #include "core/records.h"
+#include "sync/identifier_map.h"
 #include "sync/offline_first_api.h"
 #include "sync/offline_mutation_queue.h"
 
+#include <QLoggingCategory>
 #include <QPointer>
 #include <algorithm>
 
 namespace brovana {
 
 namespace {
-
-constexpr const char* restaurantPath = "/api/restaurant";
 
 namespace text {
 constexpr const char* wait = "Wait for the current change to finish.";
@@ -27,7 +28,11 @@ constexpr const char* needsReview =
     "A pending change needs review before later changes can synchronize.";
 constexpr const char* accountChanged = "The account or server changed. Recovery stopped.";
 constexpr const char* notAvailable = "This change is not available for this account.";
+constexpr const char* notCompleted =
+    "This change could not be completed. Review pending changes before trying again.";
 } // namespace text
+
+Q_LOGGING_CATEGORY(logCommands, "brovana.sync.commands", QtWarningMsg)
 
 Json optionalJson(const std::optional<std::string>& value) {
     return value ? Json(*value) : Json();
@@ -59,6 +64,7 @@ NativeCommands::NativeCommands(TovikApi& api, OfflineMutationQueue& queue, Secur
                                std::optional<std::string> ownerId, QObject* parent)
     : QObject(parent)
     , m_api(api)
+    , m_facade(qobject_cast<OfflineFirstApi*>(&api))
     , m_queue(queue)
     , m_random(random)
     , m_ownerId(std::move(ownerId)) {}
@@ -164,8 +170,7 @@ QCoro::Task<Json> NativeCommands::sendNow(std::string path, Json body,
         options.idempotencyKey = key;
         options.outletId = outletId;
         options.tableToken = tableToken;
-        acknowledgement = co_await m_api.request(path, std::move(options));
-        validateAcknowledgement(path, body, acknowledgement);
+        acknowledgement = co_await sendOnce(path, body, std::move(options));
     } catch (const ApiException& error) {
         failure = error;
     }
@@ -215,8 +220,7 @@ QCoro::Task<int> NativeCommands::replayNow(std::set<std::string> allowedOutlets,
             options.body = entry.body;
             options.idempotencyKey = entry.idempotencyKey;
             options.outletId = entry.outletId;
-            const Json acknowledgement = co_await m_api.request(entry.path, std::move(options));
-            validateAcknowledgement(entry.path, entry.body, acknowledgement);
+            co_await sendOnce(entry.path, entry.body, std::move(options));
         } catch (const ApiException& error) {
             failure = error;
         }
@@ -230,6 +234,36 @@ QCoro::Task<int> NativeCommands::replayNow(std::set<std::string> allowedOutlets,
         ++replayed;
     }
     co_return replayed;
+}
+
+QCoro::Task<Json> NativeCommands::sendOnce(std::string path, Json body, RequestOptions options) {
+    QPointer<NativeCommands> self(this);
+    try {
+        Json acknowledgement = co_await m_api.request(path, std::move(options));
+        if (self)
+            co_await confirm(path, body, acknowledgement);
+        co_return acknowledgement;
+    } catch (const ApiException&) {
+        throw;
+    } catch (const std::exception& failure) {
+        // A failure of this computer (its database, a closed client): recorded like one without
+        // a verdict, and told in plain words.
+        qCWarning(logCommands) << "a change could not be completed:" << failure.what();
+    }
+    throw ApiException(text::notCompleted);
+}
+
+QCoro::Task<void> NativeCommands::confirm(const std::string& path, const Json& body,
+                                          const Json& acknowledgement) {
+    try {
+        validateAcknowledgement(path, body, acknowledgement);
+        co_return;
+    } catch (const ApiException&) {
+        if (!m_facade)
+            throw;
+    }
+    const IdentifierMap sent = co_await m_facade->sentOrderIdentifiers();
+    validateAcknowledgement(path, replaceIdentifiers(body, sent), acknowledgement);
 }
 
 void NativeCommands::acknowledgeRejection(const std::string& signature) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/request_options.h"
 #include "core/json.h"
 #include "sync/queued_mutation.h"
 
@@ -58,8 +59,17 @@ private:
                               std::optional<std::string> tableToken);
     QCoro::Task<int> replayNow(std::set<std::string> allowedOutlets, std::string server,
                                std::string owner);
+    // Validates the acknowledgement of a change. The facade sends the local number of an order
+    // already sent as the server's id, which then confirms it too.
+    QCoro::Task<void> confirm(const std::string& path, const Json& body,
+                              const Json& acknowledgement);
+    // The request's outcome: the acknowledgement, or the failure to record, never an exception
+    // other than ApiException.
+    QCoro::Task<Json> sendOnce(std::string path, Json body, RequestOptions options);
 
     TovikApi& m_api;
+    // The same client when it is the offline-first facade.
+    OfflineFirstApi* m_facade;
     OfflineMutationQueue& m_queue;
     SecureRandom& m_random;
     std::optional<std::string> m_ownerId;

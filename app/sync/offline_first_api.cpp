@@ -1,5 +1,6 @@
 #include "sync/offline_first_api.h"
 
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/server_address.h"
 #include "core/api_exception.h"
@@ -9,11 +10,14 @@
 #include "offline/folder_printer.h"
 #include "offline/local_database.h"
 #include "offline/print_queue.h"
+#include "offline/sqlite_connection.h"
+#include "offline/worker_lifetime.h"
 #include "platform/secure_random.h"
 #include "platform/user_folders.h"
 #include "pricing/kitchen_ticket.h"
 #include "pricing/local_commands.h"
 #include "pricing/offline_quote.h"
+#include "sync/identifier_map.h"
 #include "sync/offline_mutation_queue.h"
 #include "sync/outlet_request.h"
 
@@ -32,8 +36,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(logFacade, "brovana.sync.facade", QtWarningMsg)
 
-constexpr const char* restaurantPath = "/api/restaurant";
-
 namespace text {
 constexpr const char* pageNeedsConnection =
     "This page needs an internet connection. POS, orders and the kitchen keep working offline.";
@@ -47,7 +49,24 @@ constexpr const char* noOfflineCredential =
     "No internet connection. Sign in online once on this computer to use it offline.";
 constexpr const char* wrongPin = "Incorrect Quick PIN for offline sign-in.";
 constexpr const char* wrongPassword = "Incorrect email or password for offline sign-in.";
+constexpr const char* localCopyFailed =
+    "The offline copy on this computer could not be read or written. Try again.";
+constexpr const char* databaseInUse = "The offline database is in use by another program. Close "
+                                      "other Brovana windows and try again.";
+constexpr const char* diskFull =
+    "The disk is full, so the offline database could not be opened. Free some space and try "
+    "again.";
+constexpr const char* databaseNotOpened =
+    "The offline database could not be opened. It was left as it is; try again.";
+constexpr const char* databaseKeyMissing =
+    "The offline database cannot be opened: its key is missing from this computer's secure "
+    "storage. The database was left as it is; restore the secure storage or ask for support.";
 } // namespace text
+
+// While the terminal is known to be offline or the engine backs off, a read or command (and the
+// synchronisation it waits for) waits at most this long for each request to reach the server,
+// not for a full request timeout.
+constexpr std::chrono::seconds offlineConnectTimeout{3};
 
 bool isWorkspacePath(const std::string& path) {
     return path == restaurantPath || path.starts_with(std::string(restaurantPath) + "?");
@@ -96,11 +115,43 @@ Json markedOffline(Json workspace, std::optional<Json> result = std::nullopt) {
     return marked;
 }
 
-// What an offline command takes from the local workspace.
-struct OfflineReading {
-    LocalChange change;
-    std::string outletName;
-};
+// What an offline command does, decided from the stored workspace: the local change, its
+// queued data and, for a new kitchen order, its ticket.
+OfflineEffect offlineEffect(const std::string& name, const Json& data, Instant at,
+                            const OfflineBasis& basis) {
+    const Json& db = objectMember(basis.workspace, "db");
+    LocalChange change = applyOfflineCommand(name, data, db, basis.localNumber, at,
+                                             objectMember(basis.workspace, "user"));
+    OfflineEffect effect;
+    effect.result = std::move(change.result);
+    effect.localRef = std::move(change.localRef);
+    effect.queuedData = data;
+    if (name == "order.create") {
+        effect.queuedData["offlineEstimate"] = true;
+        for (const auto& [collection, row] : change.records) {
+            if (collection == "orders")
+                effect.queuedData["expectedTotal"] = row.value("total", Json(0));
+        }
+        effect.queuedData["deviceId"] = basis.deviceId;
+    }
+    if (name == "order.pay")
+        effect.paysOrder = label(data.value("orderId", Json()));
+    if (change.kitchenOrder) {
+        effect.ticket.emplace(
+            label(change.kitchenOrder->value("id", Json())),
+            kitchenTicket(*change.kitchenOrder, label(atPath(db, "settings.name"))));
+    }
+    effect.records = std::move(change.records);
+    return effect;
+}
+
+ApiException openFailure(const DatabaseError& failure) {
+    if (failure.busy())
+        return ApiException(text::databaseInUse);
+    if (failure.diskFull())
+        return ApiException(text::diskFull);
+    return ApiException(text::databaseNotOpened);
+}
 
 QString printFolder(const UserFolders& folders) {
     return QDir(folders.documents()).filePath(QStringLiteral("Selvaro/print-queue"));
@@ -109,17 +160,30 @@ QString printFolder(const UserFolders& folders) {
 } // namespace
 
 QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServices services) {
-    std::optional<std::string> key;
-    try {
-        key = co_await DbEncryption(services.secureStorage, services.random).obtainKey();
-    } catch (const std::exception&) {
-        qCWarning(logFacade) << "no database key; opening the local database without one";
-    }
     const QString path = QDir(services.folders.applicationSupport())
                              .filePath(QString::fromUtf8(LocalDatabase::fileName));
+    std::optional<std::string> key;
+    try {
+        key = co_await DbEncryption(services.secureStorage, services.random)
+                  .obtainKey(path.toStdString());
+    } catch (const SecureStorageError& failure) {
+        qCWarning(logFacade) << "no database key:" << failure.what();
+        // Opened without its key, an encrypted database would only fail; it stays untouched.
+        if (DbEncryption::isEncrypted(path.toStdString()))
+            throw ApiException(text::databaseKeyMissing);
+    }
     // The database shares the facade's clock, which outlives it.
     std::shared_ptr<const Clock> clock(&services.clock, [](const Clock*) {});
-    std::unique_ptr<LocalDatabase> database = co_await LocalDatabase::open(path, key, clock);
+    std::unique_ptr<LocalDatabase> database;
+    std::optional<ApiException> failure;
+    try {
+        database = co_await LocalDatabase::open(path, key, clock);
+    } catch (const DatabaseError& error) {
+        qCWarning(logFacade) << "could not open the local database:" << error.what();
+        failure = openFailure(error);
+    }
+    if (failure)
+        throw *failure;
     auto printer = std::make_unique<FolderPrinter>(printFolder(services.folders), services.clock);
     co_return std::make_unique<OfflineFirstApi>(services, std::move(database), std::move(printer));
 }
@@ -167,40 +231,76 @@ bool OfflineFirstApi::allowsLocalCopy(const ApiException& failure) const {
     return failure.connectivityFailure() || (failure.statusCode() == 401 && m_offlineSession);
 }
 
-void OfflineFirstApi::markAfterFallback(const ApiException& failure) {
+void OfflineFirstApi::fallBackOrThrow(const ApiException& failure) {
+    if (!allowsLocalCopy(failure))
+        throw failure;
     m_sync->markOnline(!failure.connectivityFailure());
+}
+
+QCoro::Task<OfflineFirstApi::ServerAnswer> OfflineFirstApi::fromServer(QCoro::Task<Json> call) {
+    QPointer<OfflineFirstApi> self(this);
+    ServerAnswer answer;
+    try {
+        answer.value = co_await std::move(call);
+    } catch (const ApiException& error) {
+        answer.failure = error;
+    }
+    if (!self)
+        throw answer.failure.value_or(ApiException::connectivity());
+    if (!answer.failure)
+        m_sync->markOnline(true);
+    co_return answer;
 }
 
 QCoro::Task<Json> OfflineFirstApi::request(std::string path, RequestOptions options) {
     const bool localCapable = isWorkspacePath(path) && options.outletId && !options.kitchenToken &&
                               !options.tableToken && !options.receiptToken;
     if (!localCapable) {
-        QPointer<OfflineFirstApi> self(this);
-        std::optional<ApiException> failure;
-        Json answer;
-        try {
-            answer = co_await TovikApi::request(std::move(path), std::move(options));
-        } catch (const ApiException& error) {
-            failure = error;
-        }
-        if (!self)
-            throw failure.value_or(ApiException::connectivity());
-        if (!failure) {
-            m_sync->markOnline(true);
-            co_return answer;
-        }
-        if (!failure->connectivityFailure())
-            throw *failure;
+        ServerAnswer answer =
+            co_await fromServer(TovikApi::request(std::move(path), std::move(options)));
+        if (!answer.failure)
+            co_return std::move(answer.value);
+        if (!answer.failure->connectivityFailure())
+            throw *answer.failure;
         m_sync->markOnline(false);
         throw ApiException(text::pageNeedsConnection, std::nullopt, true);
     }
+    // What the local database says when it fails is for the log, not for the person.
+    std::optional<std::string> localFailure;
+    std::string outletId = *options.outletId;
+    try {
+        co_return co_await answerForOutlet(std::move(outletId), std::move(options));
+    } catch (const DatabaseError& failure) {
+        localFailure = failure.what();
+    } catch (const worker::Abandoned& failure) {
+        localFailure = failure.what();
+    }
+    qCWarning(logFacade) << "the local copy failed:" << localFailure->c_str();
+    throw ApiException(text::localCopyFailed);
+}
+
+QCoro::Task<Json> OfflineFirstApi::answerForOutlet(std::string outletId, RequestOptions options) {
     if (!options.body)
-        co_return co_await readWorkspace(*options.outletId);
+        co_return co_await readWorkspace(std::move(outletId));
     const Json& body = *options.body;
     if (label(body.value("command", Json())) == "quote" &&
         body.value("command", Json()).is_string())
-        co_return co_await quote(*options.outletId, body);
-    co_return co_await command(*options.outletId, body, options.idempotencyKey);
+        co_return co_await quote(std::move(outletId), body);
+    co_return co_await command(std::move(outletId), body, options.idempotencyKey);
+}
+
+std::optional<std::chrono::milliseconds> OfflineFirstApi::connectTimeoutNow() const {
+    const bool offline = m_sync->current().online == std::optional<bool>(false);
+    if (offline || m_sync->backingOff())
+        return std::chrono::milliseconds(offlineConnectTimeout);
+    return std::nullopt;
+}
+
+RequestOptions OfflineFirstApi::outletRequestNow(std::string outletId, std::optional<Json> body,
+                                                 std::optional<std::string> key) const {
+    RequestOptions options = outletRequest(std::move(outletId), std::move(body), std::move(key));
+    options.connectTimeout = connectTimeoutNow();
+    return options;
 }
 
 QCoro::Task<bool> OfflineFirstApi::hasPending(const std::string& outletId) {
@@ -210,30 +310,20 @@ QCoro::Task<bool> OfflineFirstApi::hasPending(const std::string& outletId) {
 QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
-        co_await m_sync->syncNow(outletId);
+        co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
-    std::optional<ApiException> failure;
-    Json answer;
-    try {
-        answer = co_await TovikApi::request(restaurantPath, outletRequest(outletId));
-    } catch (const ApiException& error) {
-        failure = error;
-    }
-    if (!self)
-        throw failure.value_or(ApiException::connectivity());
-    if (!failure) {
-        m_sync->markOnline(true);
-        co_await m_database->saveWorkspace(outletId, answer);
+    ServerAnswer answer =
+        co_await fromServer(TovikApi::request(restaurantPath, outletRequestNow(outletId)));
+    if (!answer.failure) {
+        co_await m_database->saveWorkspace(outletId, answer.value);
         co_await m_database->clearSyncedLocalRows(outletId);
         std::optional<Json> merged = co_await m_database->loadWorkspace(outletId);
         if (merged)
             co_return std::move(*merged);
-        co_return answer;
+        co_return std::move(answer.value);
     }
-    if (!allowsLocalCopy(*failure))
-        throw *failure;
-    markAfterFallback(*failure);
+    fallBackOrThrow(*answer.failure);
     std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
     if (!local)
         throw ApiException(text::outletNotSavedRead, std::nullopt, true);
@@ -241,23 +331,11 @@ QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
 }
 
 QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {
-    QPointer<OfflineFirstApi> self(this);
-    std::optional<ApiException> failure;
-    Json answer;
-    try {
-        answer = co_await TovikApi::request(restaurantPath, outletRequest(outletId, body));
-    } catch (const ApiException& error) {
-        failure = error;
-    }
-    if (!self)
-        throw failure.value_or(ApiException::connectivity());
-    if (!failure) {
-        m_sync->markOnline(true);
-        co_return answer;
-    }
-    if (!allowsLocalCopy(*failure))
-        throw *failure;
-    markAfterFallback(*failure);
+    ServerAnswer answer =
+        co_await fromServer(TovikApi::request(restaurantPath, outletRequestNow(outletId, body)));
+    if (!answer.failure)
+        co_return std::move(answer.value);
+    fallBackOrThrow(*answer.failure);
     const std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
     if (!local)
         throw ApiException(text::outletNotSaved);
@@ -274,30 +352,31 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
                                            std::optional<std::string> key) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
-        co_await m_sync->syncNow(outletId);
+        co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
     if (!co_await hasPending(outletId)) {
-        std::optional<ApiException> failure;
-        Json answer;
-        try {
-            answer = co_await TovikApi::request(restaurantPath, outletRequest(outletId, body, key));
-        } catch (const ApiException& error) {
-            failure = error;
+        // Local order numbers of orders sent meanwhile reach the server as its own ids, as they
+        // would from the outbox.
+        const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
+        Json sent = body;
+        if (!sentOrders.empty() && sent.contains("data"))
+            sent["data"] = replaceIdentifiers(sent["data"], sentOrders);
+        ServerAnswer answer = co_await fromServer(
+            TovikApi::request(restaurantPath, outletRequestNow(outletId, std::move(sent), key)));
+        if (!answer.failure) {
+            if (answer.value.value("db", Json()).is_object())
+                co_await m_database->saveWorkspace(outletId, answer.value);
+            co_return std::move(answer.value);
         }
-        if (!self)
-            throw failure.value_or(ApiException::connectivity());
-        if (!failure) {
-            m_sync->markOnline(true);
-            if (answer.value("db", Json()).is_object())
-                co_await m_database->saveWorkspace(outletId, answer);
-            co_return answer;
-        }
-        if (!allowsLocalCopy(*failure))
-            throw *failure;
-        markAfterFallback(*failure);
+        fallBackOrThrow(*answer.failure);
     }
     co_return co_await applyOffline(std::move(outletId), std::move(body), std::move(key));
+}
+
+QCoro::Task<IdentifierMap> OfflineFirstApi::sentOrderIdentifiers() {
+    OrderReferences references = co_await m_database->sentOrderReferences();
+    co_return IdentifierMap(references.begin(), references.end());
 }
 
 QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
@@ -306,142 +385,79 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     const std::string name = label(body.value("command", Json()));
     if (!mayQueueOffline(name))
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
-    // Only a stored outlet draws a local order number.
-    QCoro::Task<std::optional<std::int64_t>> stored = m_database->revision(outletId);
-    if (!co_await stored)
+    if (!co_await m_database->revision(outletId))
         throw ApiException(text::outletNotSaved);
     const Json data = record(body.value("data", Json()));
     if (hasWalletPayment(data))
         throw ApiException(text::walletNeedsConnection, 422);
 
     const Instant at = m_clock.now();
-    std::string localNumber;
-    if (name == "order.create")
-        localNumber = co_await nextLocalOrderNumber();
-    // The local workspace is read where the database holds it, not copied.
-    auto reading = std::make_shared<OfflineReading>();
-    std::function<void(const Json&)> apply = [reading, name, data, localNumber,
-                                              at](const Json& workspace) {
-        const Json& db = objectMember(workspace, "db");
-        reading->change =
-            applyOfflineCommand(name, data, db, localNumber, at, objectMember(workspace, "user"));
-        reading->outletName = label(atPath(db, "settings.name"));
+    OfflineCommand command{
+        .outletId = outletId,
+        .command = name,
+        .idempotencyKey = key ? *key : newIdempotencyKey(m_random),
+        .recordedAt = isoUtcMillis(at),
+        .newDeviceId = newDeviceId(),
+        .takesOrderNumber = name == "order.create",
     };
+    // Decided on the worker thread from the workspace where the database holds it: it uses
+    // only copies.
+    DecideOffline decide = [name, data, at](const OfflineBasis& basis) {
+        return offlineEffect(name, data, at, basis);
+    };
+    std::optional<OfflineApplied> applied;
     try {
-        QCoro::Task<bool> applied = m_database->readWorkspace(outletId, std::move(apply));
-        if (!co_await applied)
-            throw ApiException(text::outletNotSaved);
+        QCoro::Task<std::optional<OfflineApplied>> applying =
+            m_database->applyOffline(std::move(command), std::move(decide));
+        applied = co_await applying;
     } catch (const std::invalid_argument& refusal) {
         throw ApiException(refusal.what(), 422);
     }
-    const LocalChange& change = reading->change;
-
-    Json queued = data;
-    if (name == "order.create") {
-        queued["offlineEstimate"] = true;
-        for (const auto& [collection, row] : change.records) {
-            if (collection == "orders")
-                queued["expectedTotal"] = row.value("total", Json(0));
-        }
-        queued["deviceId"] = co_await deviceId();
-    }
-
-    bool merged = false;
-    if (name == "order.pay") {
-        const std::string orderId = label(data.value("orderId", Json()));
-        for (const OutboxEntry& entry : co_await m_database->outbox(outletId, "pending")) {
-            if (entry.command != "order.create" || entry.localRef != orderId)
-                continue;
-            Json entryData = record(entry.data);
-            Json payments = entryData.value("payments", Json()).is_array() ? entryData["payments"]
-                                                                           : Json::array();
-            const Json added = data.value("payments", Json());
-            if (added.is_array()) {
-                for (const Json& payment : added)
-                    payments.push_back(payment);
-            }
-            entryData["payments"] = payments;
-            co_await m_database->replaceOutboxData(entry.seq, entryData);
-            merged = true;
-            break;
-        }
-    }
-    if (!merged) {
-        const std::string entryKey = key ? *key : newIdempotencyKey(m_random);
-        co_await m_database->enqueue(name, queued, entryKey, change.localRef, outletId,
-                                     isoUtcMillis(at));
-    }
-
-    for (const auto& [collection, row] : change.records)
-        co_await m_database->putLocal(outletId, collection, row);
-
-    if (change.kitchenOrder) {
-        co_await m_printing->submit(kitchenTicket(*change.kitchenOrder, reading->outletName),
-                                    label(change.kitchenOrder->value("id", Json())), outletId);
-    }
+    if (!applied)
+        throw ApiException(text::outletNotSaved);
+    if (!self)
+        throw ApiException::connectivity();
+    co_await m_printing->flush();
     if (!self)
         throw ApiException::connectivity();
     co_await m_sync->refreshCounts();
 
-    // The change is queued already: an outlet gone meanwhile (only another connection to the
-    // file can remove one) fails the request as any failure after queueing does.
+    // The change is stored already: an outlet gone meanwhile (only another connection to the
+    // file can remove one) fails the request as any failure after storing does.
     std::optional<Json> acknowledgement = co_await m_database->loadWorkspace(outletId);
     if (!acknowledgement)
         throw ApiException(text::outletNotSaved);
-    co_return markedOffline(std::move(*acknowledgement), change.result);
+    co_return markedOffline(std::move(*acknowledgement), std::move(applied->result));
 }
 
-QCoro::Task<std::string> OfflineFirstApi::deviceId() {
-    const std::optional<std::string> stored = co_await m_database->meta(meta_keys::deviceId);
-    if (stored && !stored->empty())
-        co_return *stored;
+std::string OfflineFirstApi::newDeviceId() {
     std::string id = m_random.hex(2);
     for (char& c : id)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    co_await m_database->setMeta(meta_keys::deviceId, id);
-    co_return id;
+    return id;
 }
 
-QCoro::Task<std::string> OfflineFirstApi::nextLocalOrderNumber() {
-    const std::optional<std::string> stored = co_await m_database->meta(meta_keys::nextLocalOrder);
-    std::int64_t next = 1;
-    if (stored) {
-        try {
-            next = std::stoll(*stored);
-        } catch (const std::exception&) {
-            next = 1;
-        }
-    }
-    co_await m_database->setMeta(meta_keys::nextLocalOrder, std::to_string(next + 1));
-    co_return "OFF-" + co_await deviceId() + "-" + std::to_string(next);
+QCoro::Task<std::string> OfflineFirstApi::deviceId() {
+    co_return co_await m_database->deviceId(newDeviceId());
 }
 
 QCoro::Task<Json> OfflineFirstApi::getSession() {
-    QPointer<OfflineFirstApi> self(this);
-    std::optional<ApiException> failure;
-    Json answer;
-    try {
-        answer = co_await TovikApi::getSession();
-    } catch (const ApiException& error) {
-        failure = error;
-    }
-    if (!self)
-        throw failure.value_or(ApiException::connectivity());
-    if (failure) {
-        if (!failure->connectivityFailure())
-            throw *failure;
+    ServerAnswer answer = co_await fromServer(TovikApi::getSession());
+    if (answer.failure) {
+        if (!answer.failure->connectivityFailure())
+            throw *answer.failure;
         m_sync->markOnline(false);
         if (m_offlineSession)
             co_return *m_offlineSession;
-        throw *failure;
+        throw *answer.failure;
     }
-    m_sync->markOnline(true);
     m_offlineSession.reset();
-    if (isActiveUser(answer)) {
-        co_await m_database->setMeta(meta_keys::lastEmail, label(atPath(answer, "user.email")));
-        QCoro::connect(provisionInBackground(answer), this, [] {});
+    if (isActiveUser(answer.value)) {
+        co_await m_database->setMeta(meta_keys::lastEmail,
+                                     label(atPath(answer.value, "user.email")));
+        QCoro::connect(provisionInBackground(answer.value), this, [] {});
     }
-    co_return answer;
+    co_return std::move(answer.value);
 }
 
 QCoro::Task<Json> OfflineFirstApi::signIn(std::string email, std::string password) {
@@ -454,31 +470,22 @@ QCoro::Task<Json> OfflineFirstApi::signInWithPin(std::string email, std::string 
 
 QCoro::Task<Json> OfflineFirstApi::signInWithSecret(std::string email, std::string secret,
                                                     std::string kind) {
-    QPointer<OfflineFirstApi> self(this);
-    std::optional<ApiException> failure;
-    Json answer;
-    try {
-        if (kind == "pin")
-            answer = co_await TovikApi::signInWithPin(email, secret);
-        else
-            answer = co_await TovikApi::signIn(email, secret);
-    } catch (const ApiException& error) {
-        failure = error;
-    }
-    if (!self)
-        throw failure.value_or(ApiException::connectivity());
-    if (failure) {
-        if (!failure->connectivityFailure())
-            throw *failure;
+    // Named apart from the co_await: GCC 12 destroys a conditional's temporary task twice.
+    QCoro::Task<Json> call =
+        kind == "pin" ? TovikApi::signInWithPin(email, secret) : TovikApi::signIn(email, secret);
+    ServerAnswer answer = co_await fromServer(std::move(call));
+    if (answer.failure) {
+        if (!answer.failure->connectivityFailure())
+            throw *answer.failure;
         co_return co_await signInOffline(std::move(email), std::move(secret), std::move(kind));
     }
-    co_await signedIn(answer, std::move(email), std::move(secret), std::move(kind));
-    co_return answer;
+    co_await signedIn(answer.value, std::move(email), std::move(secret), std::move(kind));
+    co_return std::move(answer.value);
 }
 
+// Runs after fromServer has marked the terminal online.
 QCoro::Task<void> OfflineFirstApi::signedIn(Json answer, std::string email, std::string secret,
                                             std::string kind) {
-    m_sync->markOnline(true);
     m_offlineSession.reset();
     if (!isActiveUser(answer))
         co_return;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "api/tovik_api.h"
+#include "core/api_exception.h"
+#include "sync/identifier_map.h"
 #include "sync/sync_engine.h"
 
 #include <QCoro/QCoroTask>
@@ -55,6 +57,8 @@ public:
 
     // The terminal identifier: four upper-case hexadecimal digits, made once and kept.
     QCoro::Task<std::string> deviceId();
+    // Local order number -> server order id, of the orders sent so far.
+    QCoro::Task<IdentifierMap> sentOrderIdentifiers();
     // Waits for the outlet downloads started after a sign-in or session check.
     QCoro::Task<void> settle();
     // Stops the sync engine, closes the local database, then the HTTP client.
@@ -69,12 +73,32 @@ public:
     SecureRandom& random() { return m_random; }
 
 private:
+    // The server's answer, or the ApiException it failed with.
+    struct ServerAnswer {
+        Json value;
+        std::optional<ApiException> failure;
+    };
+
+    // Awaits a server call: success marks the terminal online, an ApiException is handed back.
+    QCoro::Task<ServerAnswer> fromServer(QCoro::Task<Json> call);
+    // After a failure: passes it on unless it allows the local copy; else marks the terminal
+    // online or offline as the failure says.
+    void fallBackOrThrow(const ApiException& failure);
+    bool allowsLocalCopy(const ApiException& failure) const;
+    // A workspace read, quote or command of one outlet.
+    QCoro::Task<Json> answerForOutlet(std::string outletId, RequestOptions options);
     QCoro::Task<Json> readWorkspace(std::string outletId);
     QCoro::Task<Json> quote(std::string outletId, Json body);
     QCoro::Task<Json> command(std::string outletId, Json body, std::optional<std::string> key);
     QCoro::Task<Json> applyOffline(std::string outletId, Json body, std::optional<std::string> key);
     QCoro::Task<bool> hasPending(const std::string& outletId);
-    QCoro::Task<std::string> nextLocalOrderNumber();
+    // The connect timeout of a read or command and of the synchronisation it waits for: short
+    // while the terminal is known to be offline or the engine backs off, else none.
+    std::optional<std::chrono::milliseconds> connectTimeoutNow() const;
+    RequestOptions outletRequestNow(std::string outletId, std::optional<Json> body = std::nullopt,
+                                    std::optional<std::string> key = std::nullopt) const;
+    // A terminal identifier for a terminal that has none yet.
+    std::string newDeviceId();
     // Signs in on the server with a secret of kind "password" or "pin", else offline when the
     // server cannot be reached.
     QCoro::Task<Json> signInWithSecret(std::string email, std::string secret, std::string kind);
@@ -82,9 +106,6 @@ private:
                                std::string kind);
     QCoro::Task<Json> signInOffline(std::string email, std::string secret, std::string kind);
     QCoro::Task<void> provisionInBackground(Json session);
-    // Marks online or offline after a failure that allows the local copy.
-    void markAfterFallback(const class ApiException& failure);
-    bool allowsLocalCopy(const class ApiException& failure) const;
 
     const Clock& m_clock;
     SecureRandom& m_random;

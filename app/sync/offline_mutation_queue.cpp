@@ -139,24 +139,35 @@ std::string OfflineMutationQueue::acquireKey(const std::string& signature, const
 }
 
 void OfflineMutationQueue::markCompleted(const std::string& signature) {
-    if (SqliteConnection* db = database())
-        db->prepare("DELETE FROM pending_mutations WHERE signature = ?").bind(1, signature).run();
+    update([&](SqliteConnection& db) {
+        db.prepare("DELETE FROM pending_mutations WHERE signature = ?").bind(1, signature).run();
+    });
 }
 
 void OfflineMutationQueue::markFailed(const std::string& signature, std::optional<int> statusCode) {
+    const std::string now = isoUtcMillis(m_clock.now());
+    const bool retry = !statusCode || *statusCode >= 500;
+    update([&](SqliteConnection& db) {
+        db.prepare(retry ? "UPDATE pending_mutations SET retry_count = retry_count + 1, "
+                           "status = 'failed', last_attempt_at = ? WHERE signature = ?"
+                         : "UPDATE pending_mutations SET status = 'rejected', last_attempt_at = ? "
+                           "WHERE signature = ?")
+            .bind(1, now)
+            .bind(2, signature)
+            .run();
+    });
+}
+
+void OfflineMutationQueue::update(const std::function<void(SqliteConnection&)>& change) {
     SqliteConnection* db = database();
     if (!db)
         return;
-    const std::string now = isoUtcMillis(m_clock.now());
-    const bool retry = !statusCode || *statusCode >= 500;
-    db->prepare(
-          retry ? "UPDATE pending_mutations SET retry_count = retry_count + 1, status = 'failed', "
-                  "last_attempt_at = ? WHERE signature = ?"
-                : "UPDATE pending_mutations SET status = 'rejected', last_attempt_at = ? "
-                  "WHERE signature = ?")
-        .bind(1, now)
-        .bind(2, signature)
-        .run();
+    try {
+        change(*db);
+    } catch (const DatabaseError& error) {
+        qCWarning(logQueue) << "could not record the outcome of a change:" << error.what();
+        throw ApiException(unavailable);
+    }
 }
 
 std::vector<QueuedMutation> OfflineMutationQueue::list(const char* sql) {
@@ -180,11 +191,12 @@ std::vector<QueuedMutation> OfflineMutationQueue::listRejected() {
 }
 
 void OfflineMutationQueue::acknowledgeRejection(const std::string& signature) {
-    if (SqliteConnection* db = database())
-        db->prepare("UPDATE pending_mutations SET status = 'reviewed' "
-                    "WHERE signature = ? AND status = 'rejected'")
+    update([&](SqliteConnection& db) {
+        db.prepare("UPDATE pending_mutations SET status = 'reviewed' "
+                   "WHERE signature = ? AND status = 'rejected'")
             .bind(1, signature)
             .run();
+    });
 }
 
 } // namespace brovana

@@ -3,6 +3,7 @@
 #include "sync/queued_mutation.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,9 @@ public:
 
 private:
     SqliteConnection* database();
+    // Runs a write when the database is open; its failure becomes ApiException
+    // "Persistent mutation storage is unavailable.".
+    void update(const std::function<void(SqliteConnection&)>& change);
     std::vector<QueuedMutation> list(const char* sql);
 
     QString m_filePath;

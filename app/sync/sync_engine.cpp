@@ -1,5 +1,6 @@
 #include "sync/sync_engine.h"
 
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/response_body.h"
 #include "core/api_exception.h"
@@ -22,7 +23,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(logSync, "brovana.sync", QtWarningMsg)
 
-constexpr const char* restaurantPath = "/api/restaurant";
 constexpr const char* busyMessage = "The server is busy; offline changes will be retried.";
 constexpr const char* signInAgainMessage = "Sign in online again to send offline changes.";
 // Local records that a refused entry flags as rejected.
@@ -33,6 +33,14 @@ std::optional<std::int64_t> integerPart(const Json& revision) {
     if (!revision.is_number())
         return std::nullopt;
     return static_cast<std::int64_t>(std::trunc(revision.get<double>()));
+}
+
+// Whether a refusal says nothing about the entry itself, so that it is sent again later: no
+// status (an answer that could not be read), a server error, a timeout, too many requests, a
+// conflict other than a stale revision, or a session to renew.
+bool triedAgainLater(std::optional<int> status) {
+    return !status || *status >= 500 || *status == 401 || *status == 408 || *status == 409 ||
+           *status == 429;
 }
 
 // The server's identifier of what an accepted command created: result.orderId, else result.id.
@@ -113,13 +121,18 @@ QCoro::Task<void> SyncEngine::tick() {
         m_nextAttempt.reset();
 }
 
-QCoro::Task<void> SyncEngine::syncNow(std::optional<std::string> outletId) {
+bool SyncEngine::backingOff() const {
+    return m_nextAttempt && m_clock.now() < *m_nextAttempt;
+}
+
+QCoro::Task<void> SyncEngine::syncNow(std::optional<std::string> outletId,
+                                      std::optional<std::chrono::milliseconds> connectTimeout) {
     std::shared_ptr<SyncRun> run = m_running;
     if (!run) {
         run = std::make_shared<SyncRun>();
         m_running = run;
         // Runs on by itself and finishes the run object when done.
-        QCoro::connect(synchronise(run, std::move(outletId)), this, [] {});
+        QCoro::connect(synchronise(run, std::move(outletId), connectTimeout), this, [] {});
     }
     if (!run->done)
         co_await qCoro(run.get(), &SyncRun::finished);
@@ -128,8 +141,10 @@ QCoro::Task<void> SyncEngine::syncNow(std::optional<std::string> outletId) {
 }
 
 QCoro::Task<void> SyncEngine::synchronise(std::shared_ptr<SyncRun> run,
-                                          std::optional<std::string> outletId) {
+                                          std::optional<std::string> outletId,
+                                          std::optional<std::chrono::milliseconds> connectTimeout) {
     QPointer<SyncEngine> self(this);
+    m_connectTimeout = connectTimeout;
     m_status->update({.syncing = true});
     bool completed = false;
     std::exception_ptr passOn;
@@ -150,6 +165,7 @@ QCoro::Task<void> SyncEngine::synchronise(std::shared_ptr<SyncRun> run,
         passOn = std::current_exception();
     }
     if (self) {
+        m_connectTimeout.reset();
         m_failures = completed ? 0 : m_failures + 1;
         if (completed)
             m_nextAttempt.reset();
@@ -176,14 +192,22 @@ QCoro::Task<void> SyncEngine::runOutlets(std::optional<std::string> outletId, bo
     }
     if (outletId && std::find(outlets.begin(), outlets.end(), *outletId) == outlets.end())
         outlets.push_back(*outletId);
+    bool held = false;
     for (const std::string& outlet : outlets) {
         if (!self)
             co_return;
-        if (!co_await push(outlet))
+        const PushEnd end = co_await pushOutlet(outlet);
+        if (end == PushEnd::Stopped)
             co_return;
+        // An outlet held back by an entry the server keeps failing keeps its local copy and
+        // lets the others go on; the synchronisation is not complete.
+        if (end == PushEnd::Stalled) {
+            held = true;
+            continue;
+        }
         co_await pull(outlet);
     }
-    if (!self)
+    if (!self || held)
         co_return;
     completed = true;
     m_status->update({.online = std::optional<bool>(true),
@@ -192,12 +216,16 @@ QCoro::Task<void> SyncEngine::runOutlets(std::optional<std::string> outletId, bo
 }
 
 QCoro::Task<bool> SyncEngine::push(std::string outletId) {
+    co_return co_await pushOutlet(std::move(outletId)) == PushEnd::Done;
+}
+
+QCoro::Task<SyncEngine::PushEnd> SyncEngine::pushOutlet(std::string outletId) {
     QPointer<SyncEngine> self(this);
     PushState state;
-    bool worked = false;
+    PushEnd end = PushEnd::Stopped;
     std::exception_ptr failure;
     try {
-        worked = co_await pushEntries(outletId, state);
+        end = co_await pushEntries(outletId, state);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -212,72 +240,90 @@ QCoro::Task<bool> SyncEngine::push(std::string outletId) {
     }
     if (failure)
         std::rethrow_exception(failure);
-    if (self && worked)
+    if (self && end == PushEnd::Done)
         co_await m_database.clearSyncedLocalRows(outletId);
-    co_return worked;
+    co_return end;
+}
+
+QCoro::Task<std::string> SyncEngine::remote(std::string path, RequestOptions options) {
+    options.connectTimeout = m_connectTimeout;
+    return m_remote(std::move(path), std::move(options));
 }
 
 QCoro::Task<void> SyncEngine::fetchRevision(std::string outletId, PushState& state) {
-    std::string answer = co_await m_remote(restaurantPath, outletRequest(outletId));
+    std::string answer = co_await remote(restaurantPath, outletRequest(outletId));
     state.revision = integerPart(readAcknowledgementHead(answer).revision).value_or(0);
     state.workspace = std::move(answer);
 }
 
-QCoro::Task<bool> SyncEngine::pushEntries(std::string outletId, PushState& state) {
+QCoro::Task<SyncEngine::PushEnd> SyncEngine::pushEntries(std::string outletId, PushState& state) {
     QPointer<SyncEngine> self(this);
     const std::vector<OutboxEntry> entries = co_await m_database.outbox(outletId, "pending");
     if (entries.empty())
-        co_return true;
+        co_return PushEnd::Done;
     state.identifiers = co_await identifierMap();
 
     for (const OutboxEntry& entry : entries) {
         if (!self)
-            co_return false;
-        Json payload = record(entry.data);
-        payload["recordedAt"] = entry.recordedAt;
-        payload = replaceIdentifiers(payload, state.identifiers);
-
+            co_return PushEnd::Stopped;
+        // Taken right before it is first sent, with its data as it stands then: a payment
+        // joins the entry only until then.
+        std::optional<PushClaim> claim;
         std::string answer;
         std::optional<AcknowledgementHead> acknowledgement;
         for (int attempt = 0; attempt < 2 && !acknowledgement; ++attempt) {
             if (!state.revision)
                 co_await fetchRevision(outletId, state);
+            if (!claim) {
+                claim = co_await m_database.claimForPush(entry.seq);
+                if (!claim)
+                    break; // sent or set aside meanwhile by another program
+            }
+            Json payload = claim->data;
+            payload["recordedAt"] = entry.recordedAt;
+            payload = replaceIdentifiers(payload, state.identifiers);
             RequestOptions options =
                 outletRequest(outletId, commandBody(entry.command, Json(*state.revision), payload),
                               entry.idempotencyKey);
             std::optional<ApiException> refusal;
             try {
-                answer = co_await m_remote(restaurantPath, std::move(options));
+                answer = co_await remote(restaurantPath, std::move(options));
                 acknowledgement = readAcknowledgementHead(answer);
             } catch (const ApiException& error) {
                 refusal = error;
             }
             if (!self)
-                co_return false;
+                co_return PushEnd::Stopped;
             if (!refusal)
                 break;
             const std::optional<int> status = refusal->statusCode();
             if (refusal->connectivityFailure()) {
+                if (refusal->requestUnsent() && claim->taken)
+                    co_await m_database.releaseClaim(entry.seq);
                 markOnline(false);
-                co_return false;
+                co_return PushEnd::Stopped;
             }
-            if (status == 409 && attempt == 0 &&
-                refusal->message().find("workspace changed") != std::string::npos) {
+            const bool staleRevision =
+                status == 409 && refusal->message().find("workspace changed") != std::string::npos;
+            if (staleRevision && attempt == 0) {
                 state.revision.reset();
                 continue;
             }
-            if (!status || *status >= 500 || *status == 401) {
-                co_await m_database.markAttempt(entry.seq, refusal->message());
+            if (!staleRevision && triedAgainLater(status)) {
+                const std::int64_t attempts =
+                    co_await m_database.markAttempt(entry.seq, refusal->message());
                 if (self)
-                    m_status->update({.message = std::string(*status == 401 ? signInAgainMessage
-                                                                            : busyMessage)});
-                co_return false;
+                    m_status->update(
+                        {.message = std::string(status == 401 ? signInAgainMessage : busyMessage)});
+                co_return attempts >= stalledAfter ? PushEnd::Stalled : PushEnd::Stopped;
             }
             co_await reject(entry, refusal->message());
             break;
         }
         if (!self)
-            co_return false;
+            co_return PushEnd::Stopped;
+        if (!claim)
+            continue;
         markOnline(true);
         if (!acknowledgement)
             continue;
@@ -294,7 +340,7 @@ QCoro::Task<bool> SyncEngine::pushEntries(std::string outletId, PushState& state
             state.workspace = std::move(answer);
         }
     }
-    co_return true;
+    co_return PushEnd::Done;
 }
 
 QCoro::Task<void> SyncEngine::reject(const OutboxEntry& entry, std::string message) {
@@ -325,7 +371,7 @@ QCoro::Task<void> SyncEngine::pull(std::string outletId) {
     const std::string path =
         revision ? std::string(restaurantPath) + "?since=" + std::to_string(*revision)
                  : restaurantPath;
-    const std::string text = co_await m_remote(path, outletRequest(outletId));
+    const std::string text = co_await remote(path, outletRequest(outletId));
     if (!self)
         co_return;
     Json answer = requireObject(parseResponseText(text));
@@ -364,8 +410,9 @@ QCoro::Task<void> SyncEngine::refreshCounts() {
     QPointer<SyncEngine> self(this);
     const int pending = static_cast<int>(co_await m_database.count("pending"));
     const int rejected = static_cast<int>(co_await m_database.count("rejected"));
+    const int stalled = static_cast<int>(co_await m_database.countStalled(stalledAfter));
     if (self)
-        m_status->update({.pending = pending, .rejected = rejected});
+        m_status->update({.pending = pending, .rejected = rejected, .stalled = stalled});
 }
 
 void SyncEngine::markOnline(bool online) {

@@ -49,6 +49,8 @@ class SyncEngine final : public QObject {
     Q_OBJECT
 public:
     static constexpr std::chrono::seconds interval{20};
+    // Failed attempts after which an entry no longer holds back the outlets after its own.
+    static constexpr int stalledAfter = 5;
 
     SyncEngine(LocalDatabase& database, RemoteRequest remote, const Clock& clock,
                QObject* parent = nullptr);
@@ -60,8 +62,12 @@ public:
     bool running() const;
 
     // Starts a synchronisation unless one runs, and waits for the one that runs. Connectivity and
-    // server failures end in the status, not in an exception.
-    QCoro::Task<void> syncNow(std::optional<std::string> outletId = std::nullopt);
+    // server failures end in the status, not in an exception. With a connect timeout, a request
+    // of the run that cannot reach the server within it fails then (a command waiting for the
+    // run while the terminal is offline does not wait for a full request timeout).
+    QCoro::Task<void>
+    syncNow(std::optional<std::string> outletId = std::nullopt,
+            std::optional<std::chrono::milliseconds> connectTimeout = std::nullopt);
     // What the timer does every 20 seconds: nothing while backing off, else syncNow.
     QCoro::Task<void> tick();
 
@@ -75,16 +81,25 @@ public:
     const SyncStatus& current() const { return m_status->value(); }
     int failures() const { return m_failures; }
     std::optional<Instant> nextAttempt() const { return m_nextAttempt; }
+    // Whether the timer waits after failures now.
+    bool backingOff() const;
 
 private:
     // The state of one push of one outlet.
     struct PushState;
+    // How a push of one outlet ended: its queue worked through; stopped, so that the whole
+    // synchronisation stops; or held back by an entry the server keeps failing, so that only
+    // this outlet waits.
+    enum class PushEnd { Done, Stopped, Stalled };
 
-    QCoro::Task<void> synchronise(std::shared_ptr<SyncRun> run,
-                                  std::optional<std::string> outletId);
+    QCoro::Task<void> synchronise(std::shared_ptr<SyncRun> run, std::optional<std::string> outletId,
+                                  std::optional<std::chrono::milliseconds> connectTimeout);
     QCoro::Task<void> runOutlets(std::optional<std::string> outletId, bool& completed);
-    QCoro::Task<bool> pushEntries(std::string outletId, PushState& state);
+    QCoro::Task<PushEnd> pushOutlet(std::string outletId);
+    QCoro::Task<PushEnd> pushEntries(std::string outletId, PushState& state);
     QCoro::Task<void> fetchRevision(std::string outletId, PushState& state);
+    // The plain server request with the running synchronisation's connect timeout.
+    QCoro::Task<std::string> remote(std::string path, RequestOptions options);
     QCoro::Task<void> reject(const OutboxEntry& entry, std::string message);
     QCoro::Task<IdentifierMap> identifierMap();
     void onTimer();
@@ -96,6 +111,7 @@ private:
     QTimer* m_timer = nullptr;
     CurrentOutlet m_currentOutlet;
     std::shared_ptr<SyncRun> m_running;
+    std::optional<std::chrono::milliseconds> m_connectTimeout;
     int m_failures = 0;
     std::optional<Instant> m_nextAttempt;
 };

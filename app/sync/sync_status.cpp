@@ -12,6 +12,8 @@ SyncStatus SyncStatus::copyWith(const SyncStatusChange& change) const {
         next.pending = *change.pending;
     if (change.rejected)
         next.rejected = *change.rejected;
+    if (change.stalled)
+        next.stalled = *change.stalled;
     if (change.lastSync)
         next.lastSync = *change.lastSync;
     if (change.message)
@@ -25,6 +27,7 @@ Json SyncStatus::toJson() const {
         {"syncing", syncing},
         {"pending", pending},
         {"rejected", rejected},
+        {"stalled", stalled},
         {"lastSync", lastSync ? Json(isoUtcMillis(*lastSync)) : Json()},
         {"message", message},
     };

@@ -16,6 +16,7 @@ struct SyncStatusChange {
     std::optional<bool> syncing = std::nullopt;
     std::optional<int> pending = std::nullopt;
     std::optional<int> rejected = std::nullopt;
+    std::optional<int> stalled = std::nullopt;
     std::optional<std::optional<Instant>> lastSync = std::nullopt;
     std::optional<std::string> message = std::nullopt;
 };
@@ -29,9 +30,13 @@ struct SyncStatus {
     int rejected = 0;
     std::optional<Instant> lastSync = std::nullopt;
     std::string message;
+    // Pending entries the server has failed so often that they no longer hold back the other
+    // outlets; shown for review beside the rejected ones.
+    int stalled = 0;
 
     SyncStatus copyWith(const SyncStatusChange& change) const;
-    // {online, syncing, pending, rejected, lastSync, message}; none as null, lastSync in UTC.
+    // {online, syncing, pending, rejected, stalled, lastSync, message}; none as null, lastSync
+    // in UTC.
     Json toJson() const;
 
     bool operator==(const SyncStatus&) const = default;

@@ -1,5 +1,7 @@
 #include "ui/bottom_sheet.h"
 
+#include "ui/controls.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QFrame>
@@ -10,7 +12,7 @@
 namespace brovana::ui {
 
 BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
-    : QWidget(over->window())
+    : QWidget(overlayHost(over))
     , m_maxWidth(maxWidth)
     , m_heightFraction(heightFraction)
     , m_panel(new QFrame(this))
@@ -20,6 +22,7 @@ BottomSheet::BottomSheet(QWidget* over, int maxWidth, double heightFraction)
     m_content->setSpacing(8);
     setFocusPolicy(Qt::StrongFocus);
     parentWidget()->installEventFilter(this);
+    m_panel->installEventFilter(this);
 }
 
 BottomSheet::~BottomSheet() {
@@ -58,7 +61,9 @@ void BottomSheet::dismiss() {
 }
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
+    // It follows the size of the view it covers and of its own content.
+    if ((watched == parentWidget() && event->type() == QEvent::Resize) ||
+        (watched == m_panel && event->type() == QEvent::LayoutRequest))
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -9,9 +9,9 @@ class QVBoxLayout;
 
 namespace brovana::ui {
 
-// A sheet that rises from the bottom edge of a window over a dimmed backdrop: at most
-// maxWidth wide and heightFraction of the window high. A click on the backdrop or Escape
-// closes it. It deletes itself once closed.
+// A sheet that rises from the bottom edge of the view holding `over` (overlayHost) over a dimmed
+// backdrop: at most maxWidth wide and heightFraction of that view high. A click on the backdrop or
+// Escape closes it. It deletes itself once closed.
 class BottomSheet : public QWidget {
     Q_OBJECT
 public:

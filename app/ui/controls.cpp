@@ -1,11 +1,14 @@
 #include "ui/controls.h"
 
+#include "ui/accessibility.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
 
+#include <QDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -26,12 +29,27 @@ QToolButton* iconButton(std::string_view iconName, const QString& tooltip,
     auto* b = new QToolButton(parent);
     b->setIcon(icon(iconName, ColorScheme::brovana().onSurfaceVariant));
     b->setIconSize(QSize(22, 22));
-    b->setToolTip(tooltip);
-    b->setAccessibleName(tooltip);
+    setIconTip(b, tooltip);
     b->setObjectName(objectName);
     b->setCursor(Qt::PointingHandCursor);
     b->setAutoRaise(true);
     return b;
+}
+
+QLineEdit* searchField(const QString& hint, const QString& objectName, bool clearable) {
+    auto* field = new QLineEdit;
+    field->setObjectName(objectName);
+    field->setPlaceholderText(hint);
+    field->setAccessibleName(hint);
+    addFieldIcon(field, "search", QLineEdit::LeadingPosition, QStringLiteral("Search"));
+    if (clearable) {
+        field->setClearButtonEnabled(true);
+        // The one button left without a name is Qt's clear button.
+        for (auto* button : field->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
+            if (button->accessibleName().isEmpty())
+                button->setAccessibleName(QStringLiteral("Clear"));
+    }
+    return field;
 }
 
 QLabel* label(const QString& text, const char* textStyle, QWidget* parent) {
@@ -58,6 +76,16 @@ QFrame* iconTile(std::string_view iconName, int iconSize) {
     layout->addWidget(iconLabel(iconName, iconSize, ColorScheme::brovana().onPrimaryContainer), 0,
                       Qt::AlignCenter);
     return tile;
+}
+
+QWidget* overlayHost(QWidget* widget) {
+    QWidget* window = widget->window();
+    if (qobject_cast<QDialog*>(window))
+        return window;
+    QWidget* root = widget;
+    while (root->parentWidget() && root->parentWidget() != window)
+        root = root->parentWidget();
+    return root;
 }
 
 void restyle(QWidget* widget) {

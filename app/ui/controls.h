@@ -6,6 +6,7 @@
 
 class QFrame;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -21,6 +22,9 @@ QPushButton* button(const QString& text, const char* variant, const QString& obj
 // An icon-only button whose tooltip and accessible name are the given text.
 QToolButton* iconButton(std::string_view iconName, const QString& tooltip,
                         const QString& objectName, QWidget* parent = nullptr);
+// A search field without a visible label: its hint is also its accessible name. A search icon
+// leads; with `clearable`, Qt's clear button trails. Both are named for screen readers.
+QLineEdit* searchField(const QString& hint, const QString& objectName, bool clearable);
 // textStyle: "display", "headline", "title", "body-muted", "caption", "overline", "error", "badge".
 QLabel* label(const QString& text, const char* textStyle = nullptr, QWidget* parent = nullptr);
 // A fixed-size picture of an icon in a colour of the theme.
@@ -30,5 +34,9 @@ QLabel* iconLabel(std::string_view iconName, int size, const QColor& color,
 QFrame* iconTile(std::string_view iconName, int iconSize);
 // Repolishes a widget after one of its style properties changed.
 void restyle(QWidget* widget);
+// What sheets and dialogs opened from `widget` belong to: the dialog that holds it, else the view
+// that fills its window and carries the theme (the window's child that holds it; the window
+// itself when `widget` is the window).
+QWidget* overlayHost(QWidget* widget);
 
 } // namespace brovana::ui

@@ -18,7 +18,8 @@ EmptyState::EmptyState(const QString& heading, const QString& text, QWidget* par
     body->setWordWrap(true);
     for (QLabel* l : {picture, title, body}) {
         l->setAlignment(Qt::AlignCenter);
-        this->body()->addWidget(l, 0, Qt::AlignHCenter);
+        // The wrapped text takes the card's width, so that its height follows its lines.
+        this->body()->addWidget(l, 0, l == body ? Qt::Alignment() : Qt::AlignHCenter);
     }
 }
 

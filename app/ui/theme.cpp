@@ -95,6 +95,7 @@ QPushButton[variant="filled"] { background: @primary; color: @onPrimary; }
 QPushButton[variant="filled"]:hover { background: @primaryHover; }
 QPushButton[variant="filled"]:disabled { background: @disabledFill; color: @disabled; }
 QPushButton[variant="tonal"] { background: @secondaryContainer; color: @onSecondaryContainer; }
+QPushButton[variant="tonal"]:disabled { background: @disabledFill; color: @disabled; }
 QPushButton[variant="outlined"] { border: 1px solid @outline; }
 QPushButton[variant="outlined"]:disabled { border: 1px solid @disabledFill; }
 QToolButton { border: none; border-radius: 18px; padding: 6px; background: transparent; }
@@ -103,9 +104,9 @@ QToolButton:checked { background: @secondaryContainer; }
 QToolButton[variant="chip"] { border: 1px solid @outlineVariant; border-radius: 8px; padding: 5px 12px; }
 QToolButton[variant="chip"]:checked { background: @secondaryContainer; border-color: @secondaryContainer; }
 QToolButton[variant="nav-item"] { border-radius: 12px; padding: 8px 12px; text-align: left; }
-QToolButton[variant="nav-item"]:checked { background: @primaryContainer; color: @onPrimaryContainer; font-weight: 600; }
+QToolButton[variant="nav-item"][current="true"] { background: @primaryContainer; color: @onPrimaryContainer; font-weight: 600; }
 QToolButton[variant="bottom-nav"] { border-radius: 14px; padding: 4px 6px; font-size: 12px; }
-QToolButton[variant="bottom-nav"]:checked { color: @onPrimaryContainer; font-weight: 600; background: transparent; }
+QToolButton[variant="bottom-nav"][current="true"] { color: @onPrimaryContainer; font-weight: 600; }
 QProgressBar { border: none; background: @primaryContainer; max-height: 3px; min-height: 3px; }
 QProgressBar::chunk { background: @primary; }
 QScrollArea { border: none; background: transparent; }

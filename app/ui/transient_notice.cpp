@@ -1,6 +1,7 @@
 #include "ui/transient_notice.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,6 +28,14 @@ void showNotice(QWidget* over, const QString& text) {
     notice->show();
     notice->raise();
     QTimer::singleShot(noticeMilliseconds, notice, &QObject::deleteLater);
+}
+
+void launch(QWidget* over, QCoro::Task<void> task) {
+    task.then([] {},
+              [guard = QPointer<QWidget>(over)](const std::exception& failure) {
+                  if (guard)
+                      showNotice(guard, QString::fromUtf8(failure.what()));
+              });
 }
 
 } // namespace brovana::ui

@@ -1,5 +1,6 @@
 #include "workspace/native_workspace.h"
 
+#include "api/api_paths.h"
 #include "api/tovik_api.h"
 #include "core/records.h"
 #include "model/page_catalogue.h"
@@ -9,6 +10,7 @@
 #include "workspace/page_data.h"
 #include "workspace/starting_page.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -55,6 +57,11 @@ NativeWorkspace::NativeWorkspace(WorkspaceServices services, QObject* parent)
     , m_refreshTimer(new QTimer(this)) {
     m_refreshTimer->setInterval(refreshInterval);
     connect(m_refreshTimer, &QTimer::timeout, this, &NativeWorkspace::refreshTick);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        m_applicationState = application->applicationState();
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) { m_applicationState = state; });
+    }
 }
 
 NativeWorkspace::~NativeWorkspace() {
@@ -214,7 +221,7 @@ std::string NativeWorkspace::endpoint(const NativePage& page) const {
         return "/api/platform/health";
     const auto match = std::ranges::find(endpoints, page.source, &Endpoint::source);
     if (match == endpoints.end())
-        return "/api/restaurant";
+        return restaurantPath;
     std::string path(match->path);
     if (match->paged)
         path += "?page=" + std::to_string(m_pageIndex + 1) + "&limit=50";
@@ -250,10 +257,6 @@ void NativeWorkspace::refreshTick() {
     const bool busyPage = m_page->kind == "kitchen" || m_page->kind == "delivery";
     if (busyPage || m_offlineCopy || m_pendingRecovery >= 1)
         launch(load(true));
-}
-
-void NativeWorkspace::setApplicationState(Qt::ApplicationState state) {
-    m_applicationState = state;
 }
 
 void NativeWorkspace::setBusy(bool busy) {

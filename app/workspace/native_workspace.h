@@ -112,9 +112,9 @@ public:
     // ApiException.
     QCoro::Task<void> acknowledgeRejection(std::string signature);
 
-    // One firing of the refresh timer.
+    // One firing of the refresh timer: skipped while the application is known to be in the
+    // background, hidden or inactive (Qt's application state).
     void refreshTick();
-    void setApplicationState(Qt::ApplicationState state);
 
     // Set by the record commands while a change is being sent.
     void setBusy(bool busy);
@@ -190,6 +190,7 @@ private:
     QString m_statusFilter;
     QDate m_dateFrom;
     QDate m_dateTo;
+    // Qt's application state; unknown without a GUI application.
     std::optional<Qt::ApplicationState> m_applicationState;
     QTimer* m_refreshTimer;
     NativeCommands* m_commands = nullptr;

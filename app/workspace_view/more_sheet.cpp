@@ -1,6 +1,7 @@
 #include "workspace_view/more_sheet.h"
 
 #include "core/records.h"
+#include "ui/accessibility.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -22,9 +23,8 @@ MoreSheet::MoreSheet(QWidget* over, NativeWorkspace& workspace, std::function<vo
     : ui::BottomSheet(over)
     , m_workspace(workspace)
     , m_signOut(std::move(signOut))
-    , m_search(new QLineEdit)
+    , m_search(ui::searchField(QStringLiteral("Find a page"), QStringLiteral("more-search"), false))
     , m_sections(new QVBoxLayout) {
-    const auto scheme = ui::ColorScheme::brovana();
     setObjectName(QStringLiteral("more-sheet"));
     auto* head = new QHBoxLayout;
     head->addWidget(ui::label(QStringLiteral("More"), "headline"), 1);
@@ -33,9 +33,6 @@ MoreSheet::MoreSheet(QWidget* over, NativeWorkspace& workspace, std::function<vo
     connect(close, &QToolButton::clicked, this, &MoreSheet::dismiss);
     head->addWidget(close);
     content()->addLayout(head);
-    m_search->setObjectName(QStringLiteral("more-search"));
-    m_search->setPlaceholderText(QStringLiteral("Find a page"));
-    m_search->addAction(ui::icon("search", scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
     content()->addWidget(m_search);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -69,8 +66,9 @@ void MoreSheet::render() {
             auto* row = new QWidget;
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->addWidget(ui::label(QStringLiteral("Restaurant outlet")));
             auto* chooser = new QComboBox;
+            rowLayout->addWidget(
+                ui::fieldLabel(QStringLiteral("Restaurant outlet"), chooser, nullptr));
             chooser->setObjectName(QStringLiteral("more-outlet"));
             for (const Json& outlet : outlets) {
                 const QString id = QString::fromStdString(label(outlet.value("id", Json())));
@@ -125,8 +123,7 @@ void MoreSheet::render() {
             entry->setProperty("variant", QStringLiteral("nav-item"));
             entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            entry->setCheckable(true);
-            entry->setChecked(current && current->id == page.id);
+            ui::markCurrentPage(entry, current && current->id == page.id);
             entry->setIcon(ui::icon(groupIcon(page.group), scheme.onSurfaceVariant));
             entry->setText(QStringLiteral("   ") + buttonText(page.title));
             connect(entry, &QToolButton::clicked, this, [this, page] {

@@ -11,7 +11,8 @@ namespace brovana {
 class OfflineFirstApi;
 
 // "Changes the server did not accept": the rejected outbox entries of every outlet in order,
-// each with "Dismiss", which sets it aside and refreshes the sync counts.
+// each with "Dismiss", which sets it aside and refreshes the sync counts; then the entries the
+// server keeps failing, with their last error, which are still tried again.
 class RejectedChangesDialog final : public ListDialog {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ public:
     QCoro::Task<void> reload();
     QCoro::Task<void> dismiss(std::int64_t seq);
     const std::vector<OutboxEntry>& entries() const { return m_entries; }
+    const std::vector<OutboxEntry>& stalled() const { return m_stalled; }
 
 signals:
     void reloaded();
@@ -29,6 +31,7 @@ private:
 
     OfflineFirstApi& m_api;
     std::vector<OutboxEntry> m_entries;
+    std::vector<OutboxEntry> m_stalled;
     int m_loadNumber = 0;
 };
 

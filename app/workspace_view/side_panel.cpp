@@ -1,6 +1,7 @@
 #include "workspace_view/side_panel.h"
 
 #include "core/records.h"
+#include "ui/accessibility.h"
 #include "ui/controls.h"
 #include "ui/icons.h"
 #include "ui/theme.h"
@@ -19,11 +20,10 @@ namespace brovana {
 SidePanel::SidePanel(NativeWorkspace& workspace, std::function<void()> signOut, QWidget* parent)
     : QFrame(parent)
     , m_workspace(workspace)
-    , m_search(new QLineEdit)
+    , m_search(ui::searchField(QStringLiteral("Find a page"), QStringLiteral("page-search"), true))
     , m_list(new QVBoxLayout)
     , m_name(ui::label({}, "title"))
     , m_role(ui::label({}, "caption")) {
-    const auto scheme = ui::ColorScheme::brovana();
     setObjectName(QStringLiteral("side-panel"));
     setProperty("surface", QStringLiteral("panel"));
     setAttribute(Qt::WA_StyledBackground);
@@ -36,10 +36,6 @@ SidePanel::SidePanel(NativeWorkspace& workspace, std::function<void()> signOut, 
     header->addWidget(ui::label(QStringLiteral("Brovana"), "headline"), 1);
     layout->addLayout(header);
 
-    m_search->setObjectName(QStringLiteral("page-search"));
-    m_search->setPlaceholderText(QStringLiteral("Find a page"));
-    m_search->addAction(ui::icon("search", scheme.onSurfaceVariant), QLineEdit::LeadingPosition);
-    m_search->setClearButtonEnabled(true);
     layout->addWidget(m_search);
     connect(m_search, &QLineEdit::textChanged, this,
             [this](const QString& text) { m_workspace.setPageFilter(text); });
@@ -92,9 +88,8 @@ void SidePanel::render() {
             entry->setProperty("variant", QStringLiteral("nav-item"));
             entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-            entry->setCheckable(true);
             const bool selected = current && current->id == page.id;
-            entry->setChecked(selected);
+            ui::markCurrentPage(entry, selected);
             entry->setIcon(ui::icon(groupIcon(page.group), selected ? scheme.onPrimaryContainer
                                                                     : scheme.onSurfaceVariant));
             entry->setIconSize(QSize(20, 20));

@@ -4,6 +4,7 @@
 #include "ui/controls.h"
 #include "ui/spinner.h"
 #include "ui/theme.h"
+#include "ui/transient_notice.h"
 #include "workspace_view/rejected_changes_dialog.h"
 
 #include <QDateTime>
@@ -33,7 +34,8 @@ SyncStatusBar::SyncStatusBar(OfflineFirstApi& api, OutletFunction outlet, QWidge
     addTrailing(m_spinner);
     addTrailing(m_syncNow);
     connect(m_review, &QPushButton::clicked, this, &SyncStatusBar::openRejected);
-    connect(m_syncNow, &QToolButton::clicked, this, [this] { m_api.sync().syncNow(m_outlet()); });
+    connect(m_syncNow, &QToolButton::clicked, this,
+            [this] { ui::launch(this, m_api.sync().syncNow(m_outlet())); });
     connect(&m_api.sync().status(), &SyncStatusHolder::changed, this, &SyncStatusBar::render);
     render(m_api.sync().current());
 }
@@ -58,9 +60,9 @@ SyncStatusText SyncStatusBar::describe(const SyncStatus& status, bool offlineSes
                          .toString(QStringLiteral("HH:mm"));
     if (!status.message.empty())
         parts << QString::fromStdString(status.message);
-    const QColor background = offline                ? offlineBackground
-                              : status.rejected == 0 ? onlineBackground
-                                                     : reviewBackground;
+    const QColor background = offline                                 ? offlineBackground
+                              : status.rejected + status.stalled == 0 ? onlineBackground
+                                                                      : reviewBackground;
     return {parts.join(QStringLiteral(" · ")), background, offline ? "cloud-off" : "cloud-done",
             offline};
 }
@@ -71,8 +73,10 @@ void SyncStatusBar::render(const SyncStatus& status) {
     setTone(shown.background, shown.offline ? QColor(0x8A, 0x3A, 0x0E) : scheme.onSurface);
     setIcon(shown.icon);
     setText(shown.text);
-    m_review->setText(QStringLiteral("%1 need review").arg(status.rejected));
-    m_review->setVisible(status.rejected >= 1);
+    // Entries the server keeps failing are shown for review beside the refused ones.
+    const int review = status.rejected + status.stalled;
+    m_review->setText(QStringLiteral("%1 need review").arg(review));
+    m_review->setVisible(review >= 1);
     m_syncNow->setEnabled(!status.syncing);
     m_syncNow->setVisible(!status.syncing);
     m_spinner->setVisible(status.syncing);

@@ -1,6 +1,5 @@
 #include "workspace_view/workspace_view.h"
 
-#include "core/api_exception.h"
 #include "core/records.h"
 #include "pages/settings_page.h"
 #include "pos/register_view.h"
@@ -9,6 +8,7 @@
 #include "pos/workspace_register.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
+#include "ui/accessibility.h"
 #include "ui/card.h"
 #include "ui/controls.h"
 #include "ui/elided_label.h"
@@ -43,8 +43,8 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard", "backup", "assistant", "connections",
-                                           "report",    "discovery", "reports"};
+const std::set<std::string> detailKinds = {"dashboard",   "backup", "assistant", "connections",
+                                           "report",      "discovery", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -104,7 +104,8 @@ WorkspaceView::WorkspaceView(NativeWorkspace& workspace, std::function<void()> s
     m_error->addTrailing(m_retry);
     m_mainColumn->addWidget(m_error);
     connect(m_retry, &QPushButton::clicked, this, [this] { m_workspace.load(); });
-    connect(m_reviewChanges, &QPushButton::clicked, this, [this] { reviewChanges(); });
+    connect(m_reviewChanges, &QPushButton::clicked, this,
+            [this] { ui::launch(this, reviewChanges()); });
 
     m_scroll->setObjectName(QStringLiteral("workspace-body"));
     m_scroll->setWidgetResizable(true);
@@ -352,8 +353,7 @@ void WorkspaceView::renderBottomNavigation() {
         item->setObjectName(name);
         item->setProperty("variant", QStringLiteral("bottom-nav"));
         item->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        item->setCheckable(true);
-        item->setChecked(selected);
+        ui::markCurrentPage(item, selected);
         item->setText(text);
         item->setIcon(ui::icon(iconName, selected ? scheme.primary : scheme.onSurfaceVariant));
         item->setIconSize(QSize(24, 24));
@@ -380,7 +380,7 @@ void WorkspaceView::renderStrips() {
                          m_workspace.offlineNotice(), m_workspace.pageResponse());
     m_offline->setText(offline);
     m_offline->setVisible(!offline.isEmpty());
-    m_reviewChanges->setVisible(!m_workspace.offlineCopy() && m_workspace.pendingRecovery() > 0);
+    m_reviewChanges->setVisible(m_workspace.pendingRecovery() > 0);
     m_reviewChanges->setEnabled(!m_workspace.busy());
     m_error->setText(qs(m_workspace.error()));
     m_error->setVisible(!m_workspace.error().empty());
@@ -393,12 +393,11 @@ void WorkspaceView::renderBody() {
     const bool wide = width() > 840;
     // The register arranges itself for the width; it is made afresh only for another outlet.
     const bool pos = page && page->kind == "pos";
-    const std::string key =
-        !page     ? std::string("none")
-        : waiting ? "loading"
-        : pos     ? page->id + "|pos|" + m_workspace.outletId().value_or("")
-                  : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
-                    (m_layoutClass == LayoutClass::Narrow ? "N" : "");
+    const std::string key = !page     ? std::string("none")
+                            : waiting ? "loading"
+                            : pos     ? page->id + "|pos|" + m_workspace.outletId().value_or("")
+                                      : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
+                                        (m_layoutClass == LayoutClass::Narrow ? "N" : "");
     const bool details = page && !waiting && m_workspace.page()->kind != "records" &&
                          (page->id == "platform/health" || page->kind == "account" ||
                           detailKinds.contains(page->kind));
@@ -481,14 +480,7 @@ QWidget* WorkspaceView::pageContent() {
 
 QCoro::Task<void> WorkspaceView::reviewChanges() {
     QPointer<WorkspaceView> self(this);
-    std::vector<QueuedMutation> entries;
-    try {
-        entries = co_await m_workspace.reviewEntries();
-    } catch (const ApiException& failure) {
-        if (self)
-            ui::showNotice(this, QString::fromStdString(failure.message()));
-        co_return;
-    }
+    std::vector<QueuedMutation> entries = co_await m_workspace.reviewEntries();
     if (!self)
         co_return;
     auto* dialog = new PendingChangesDialog(m_workspace, std::move(entries), this);

@@ -5,11 +5,6 @@
 #include "core/records.h"
 #include "offline/local_database.h"
 #include "order_records.h"
-#include "platform/clock.h"
-#include "platform/file_secure_storage.h"
-#include "platform/secure_random.h"
-#include "platform/settings_preference_store.h"
-#include "platform/user_folders.h"
 #include "pos/menu_grid.h"
 #include "pos/native_register.h"
 #include "pos/order_panel.h"
@@ -17,16 +12,15 @@
 #include "pos/register_view.h"
 #include "pos/workspace_register.h"
 #include "sync/offline_first_api.h"
+#include "temp_terminal.h"
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 #include "workspace/workspace_configuration.h"
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QLayout>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -54,11 +48,11 @@ Json largeMenu(int dishes) {
     return menu;
 }
 
-// Answers every form with nothing and every confirmation with yes.
+// Submits every form as it opens and answers every confirmation with yes.
 class AcceptingPrompts final : public RegisterPrompts {
 public:
-    QCoro::Task<std::optional<Json>> editRecord(RecordFormRequest) override {
-        co_return std::nullopt;
+    QCoro::Task<std::optional<Json>> editRecord(RecordFormRequest form) override {
+        co_return form.initial;
     }
     QCoro::Task<bool> confirm(QString, QString, QString, QString) override { co_return true; }
     void notify(const QString&) override {}
@@ -100,7 +94,7 @@ struct RegisterOnScreen {
 // rows, their layout and the painting of the visible tiles. The search text cycles through a
 // word typed and erased letter by letter.
 void BM_FilterMenuPerKeystroke(benchmark::State& state) {
-    RegisterOnScreen screen({{"menu", largeMenu(2000)}});
+    RegisterOnScreen screen(Json{{"menu", largeMenu(2000)}});
     QLineEdit* search = screen.view->search();
     MenuGrid* grid = screen.view->grid();
     const QString word = QStringLiteral("masala 19");
@@ -122,7 +116,7 @@ BENCHMARK(BM_FilterMenuPerKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime
 // A tap on a plain dish with 50 lines in the cart: the line, the order panel's new row and the
 // panel's layout. The line is taken away again untimed.
 void BM_AddLineTo50LineCart(benchmark::State& state) {
-    RegisterOnScreen screen({{"menu", largeMenu(200)}});
+    RegisterOnScreen screen(Json{{"menu", largeMenu(200)}});
     NativeRegister& pos = *screen.pos;
     for (int i = 0; i < 50; ++i)
         QCoro::waitFor(pos.add(1 + i % 40));
@@ -167,46 +161,28 @@ Json largeOutlet(int orders) {
 // `orders` orders stored on the computer.
 struct OfflineTerminal {
     explicit OfflineTerminal(int orders)
-        : folders(dir.filePath("documents"), dir.filePath("support"))
-        , preferences(dir.filePath("config/Brovana.conf"))
-        , secureStorage(dir.filePath("support/secure-storage.json")) {
-        QDir().mkpath(dir.filePath("support"));
-        api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-            .preferences = preferences,
-            .secureStorage = secureStorage,
-            .folders = folders,
-            .clock = clock,
-            .random = random,
-            .defaultServer = "http://127.0.0.1:9", // nothing listens: every request fails
-        }));
-        QCoro::waitFor(api->connectToAppServer());
-        QCoro::waitFor(api->database().saveWorkspace("o1", largeOutlet(orders)));
+        : terminal("http://127.0.0.1:9") { // nothing listens: every request fails
+        OfflineFirstApi& api = *terminal.api;
+        QCoro::waitFor(api.database().saveWorkspace("o1", largeOutlet(orders)));
         auto session = std::make_shared<Json>(
             Json{{"user", cashier()},
                  {"outlets", {{{"id", "o1"}, {"name", "Main Street"}, {"status", "Active"}}}},
                  {"expiresAt", 4102444800000}});
         workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
-            *api, session, preferences, clock,
+            api, session, terminal.preferences, terminal.clock,
             [] {
                 return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json"));
             },
-            &api->mutationQueue(), &api->random(), nullptr, std::string("pos")});
+            &api.mutationQueue(), &api.random(), nullptr, std::string("pos")});
         QCoro::waitFor(workspace->initialize());
         registers = std::make_unique<WorkspaceRegister>(*workspace);
     }
     ~OfflineTerminal() {
         registers.reset();
         workspace.reset();
-        api->close();
     }
 
-    QTemporaryDir dir;
-    StandardUserFolders folders;
-    SettingsPreferenceStore preferences;
-    FileSecureStorage secureStorage;
-    SystemClock clock;
-    OpenSslRandom random;
-    std::unique_ptr<OfflineFirstApi> api;
+    bench::TempTerminal terminal;
     std::unique_ptr<NativeWorkspace> workspace;
     std::unique_ptr<WorkspaceRegister> registers;
 };
@@ -226,22 +202,28 @@ void BM_PlaceOfflineOrder(benchmark::State& state) {
     NativeRegister& pos = terminal.registers->current();
     AcceptingPrompts prompts;
     pos.setPrompts(&prompts);
-    const Json details = {{"type", "Takeaway"}};
     for (auto _ : state) {
         state.PauseTiming();
         QCoro::waitFor(pos.add(1));
         QCoro::waitFor(pos.review());
-        if (!pos.quoteIsEstimate())
+        if (!pos.quoteIsEstimate()) {
             state.SkipWithError(("no local estimate: " + pos.error()).c_str());
+            break;
+        }
         state.ResumeTiming();
         QCoro::waitFor(pos.place(false));
-        state.PauseTiming();
-        if (!pos.lastPlaced() || !pos.lastPlaced()->starts_with("OFF-"))
+        if (!pos.lastPlaced() || !pos.lastPlaced()->starts_with("OFF-")) {
             state.SkipWithError(("the order was not placed offline: " + pos.error()).c_str());
-        state.ResumeTiming();
+            break;
+        }
     }
 }
-BENCHMARK(BM_PlaceOfflineOrder)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_PlaceOfflineOrder)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 
 } // namespace
 } // namespace brovana

@@ -1,4 +1,5 @@
 // workspace, quote, command and estimate: reading an outlet and changing it.
+#include "api/api_paths.h"
 #include "api/commands.h"
 #include "cli/command_table.h"
 #include "cli/commands/client_context.h"
@@ -15,8 +16,6 @@
 namespace brovana::cli {
 
 namespace {
-
-constexpr const char* restaurantPath = "/api/restaurant";
 
 QCoro::Task<Json> runWorkspace(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);

@@ -1,4 +1,5 @@
 #include "core/records.h"
+#include "offline/local_database.h"
 #include "platform/clock.h"
 #include "platform/file_secure_storage.h"
 #include "platform/secure_random.h"
@@ -8,10 +9,10 @@
 #include "pos/native_register.h"
 #include "pos/register_view.h"
 #include "records/records_view.h"
+#include "register_driver.h"
 #include "sandbox_process.h"
 #include "screenshots.h"
 #include "server_fixture.h"
-#include "offline/local_database.h"
 #include "shell/tovik_home.h"
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
@@ -23,7 +24,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,21 +63,6 @@ struct RealTerminal {
     OpenSslRandom random;
 };
 
-QWidget* openForm() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* form = top->findChild<QWidget*>(QStringLiteral("record-form"));
-            form && form->isVisible())
-            return form;
-    return nullptr;
-}
-
-QMessageBox* confirmation() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QStringLiteral("pos-confirm") && top->isVisible())
-            return qobject_cast<QMessageBox*>(top);
-    return nullptr;
-}
-
 Json ordersWithId(const Json& db, const std::string& id) {
     Json found = Json::array();
     for (const Json& order : records(atPath(db, "orders")))
@@ -90,8 +75,8 @@ class RegisterSale : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sandbox.start(true));
-        home = std::make_unique<TovikHome>(terminal.openApi(sandbox.origin()),
-                                           terminal.preferences, terminal.clock);
+        home = std::make_unique<TovikHome>(terminal.openApi(sandbox.origin()), terminal.preferences,
+                                           terminal.clock);
         ui::applyTheme(home.get());
         home->resize(1280, 800);
         home->show();
@@ -131,17 +116,12 @@ protected:
     }
 
     void clickDish(const char* id) {
-        RegisterView* view = registerView();
-        const QModelIndex index = view->model()->indexOfDish(QString::fromLatin1(id));
-        ASSERT_TRUE(index.isValid()) << id;
-        view->grid()->scrollTo(index);
-        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {},
-                          view->grid()->visualRect(index).center());
+        ASSERT_TRUE(test::clickDish(registerView(), QString::fromLatin1(id))) << id;
     }
 
     // In the open form: picks a drop-down's choice, toggles chips, submits.
     static void choose(const char* key, const char* id) {
-        auto* box = openForm()->findChild<QComboBox*>(QString::fromLatin1(key));
+        auto* box = openRecordForm()->findChild<QComboBox*>(QString::fromLatin1(key));
         ASSERT_NE(box, nullptr) << key;
         const int index = box->findData(QString::fromLatin1(id));
         ASSERT_GE(index, 0) << id;
@@ -149,32 +129,37 @@ protected:
         emit box->activated(index);
     }
     static void toggle(const char* chip) {
-        auto* button = openForm()->findChild<QAbstractButton*>(QString::fromLatin1(chip));
+        auto* button = openRecordForm()->findChild<QAbstractButton*>(QString::fromLatin1(chip));
         ASSERT_NE(button, nullptr) << chip;
         QTest::mouseClick(button, Qt::LeftButton);
     }
     static void submit() {
-        QTest::mouseClick(openForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
-                          Qt::LeftButton);
-        ASSERT_TRUE(eventually([] { return openForm() == nullptr; }));
+        QTest::mouseClick(
+            openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
+            Qt::LeftButton);
+        ASSERT_TRUE(eventually([] { return openRecordForm() == nullptr; }));
     }
     void confirmOrder() {
-        ASSERT_TRUE(eventually([] { return confirmation() != nullptr; }));
-        QTest::mouseClick(confirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
-                          Qt::LeftButton);
-        ASSERT_TRUE(eventually([&] { return pos().lastPlaced().has_value() || !pos().error().empty(); }));
+        ASSERT_TRUE(eventually([] { return openConfirmation() != nullptr; }));
+        QTest::mouseClick(
+            openConfirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
+            Qt::LeftButton);
+        ASSERT_TRUE(
+            eventually([&] { return pos().lastPlaced().has_value() || !pos().error().empty(); }));
         ASSERT_EQ(pos().error(), "");
     }
     // Review total: the details form opens first (no order type yet) and is taken as it is.
     void review() {
         click("pos-review");
-        ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+        ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
         submit();
-        ASSERT_TRUE(eventually([&] { return pos().quote().has_value() || !pos().error().empty(); }));
+        ASSERT_TRUE(
+            eventually([&] { return pos().quote().has_value() || !pos().error().empty(); }));
         ASSERT_EQ(pos().error(), "");
     }
     Json serverWorkspace() {
-        return QCoro::waitFor(home->api().remoteRequest("/api/restaurant", outletRequest(outletId)));
+        return QCoro::waitFor(
+            home->api().remoteRequest("/api/restaurant", outletRequest(outletId)));
     }
     int serverOrderCount() {
         const Json state = QCoro::waitFor(home->api().remoteRequest("/__sandbox/state", {}));
@@ -198,13 +183,13 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     auto* search = find<QLineEdit>("pos-search");
     QTest::keyClicks(search, QStringLiteral("butter chicken"));
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
     choose("variantId", "full");
     toggle("addon_extras:extra-butter");
     submit();
     search->clear();
     clickDish("combo-thali");
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
     toggle("combo_main:dish-paneer-butter");
     toggle("combo_bread:dish-garlic-naan");
     submit();
@@ -216,7 +201,7 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     saveScreenshot(home.get(), QStringLiteral("e2e-register-review"));
 
     click("pos-collect");
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return openRecordForm() != nullptr; }));
     choose("method", "card");
     submit();
     confirmOrder();

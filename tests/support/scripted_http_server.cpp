@@ -171,6 +171,13 @@ void ScriptedHttpServer::stop() {
     }
 }
 
+void ScriptedHttpServer::resume() {
+    if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, m_port)) {
+        qFatal("scripted HTTP server could not listen again: %s",
+               qPrintable(m_server->errorString()));
+    }
+}
+
 void ScriptedHttpServer::acceptConnections() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);

@@ -83,6 +83,8 @@ public:
     void release();
     // Stops listening and closes every connection: later requests are refused.
     void stop();
+    // Listens again on the same port after stop().
+    void resume();
 
     const std::vector<RecordedRequest>& requests() const { return m_requests; }
 

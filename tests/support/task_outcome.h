@@ -48,6 +48,11 @@ template <typename T> auto outcomeOf(QCoro::Task<T> task) {
     return QCoro::waitFor(capture(std::move(task)));
 }
 
+// What a failed task threw, for a test's message: the ApiException's text, else what().
+template <typename T> std::string failureOf(const Outcome<T>& outcome) {
+    return outcome.error ? outcome.error->message() : outcome.unexpected;
+}
+
 template <typename T> void expectNoFailure(const Outcome<T>& outcome) {
     if (outcome.error)
         ADD_FAILURE() << "unexpected failure: " << outcome.error->message();

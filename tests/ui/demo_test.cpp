@@ -3,6 +3,7 @@
 #include "pos/menu_grid.h"
 #include "pos/register_view.h"
 #include "public/demo_view.h"
+#include "register_driver.h"
 #include "screenshots.h"
 #include "server_fixture.h"
 #include "shell/tovik_home.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -24,24 +24,10 @@ namespace {
 
 using test::eventually;
 
-QWidget* openForm() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* form = top->findChild<QWidget*>(QStringLiteral("record-form"));
-            form && form->isVisible())
-            return form;
-    return nullptr;
-}
-
 void submitForm() {
-    QTest::mouseClick(openForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
-                      Qt::LeftButton);
-}
-
-QMessageBox* confirmation() {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (top->objectName() == QStringLiteral("pos-confirm") && top->isVisible())
-            return qobject_cast<QMessageBox*>(top);
-    return nullptr;
+    QTest::mouseClick(
+        test::openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
+        Qt::LeftButton);
 }
 
 class DemoTest : public ::testing::Test {
@@ -50,12 +36,13 @@ protected:
         terminal.server.setHandler([](const test::RecordedRequest&) {
             return test::ScriptedResponse::json(200, test::anonymousSession());
         });
-        home = std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences,
-                                           terminal.clock);
+        home =
+            std::make_unique<TovikHome>(terminal.openApi(), terminal.preferences, terminal.clock);
         ui::applyTheme(home.get());
         home->resize(1280, 800);
         home->show();
-        ASSERT_TRUE(eventually([&] { return !home->findChild<QWidget*>("login-restoring")->isVisible(); }));
+        ASSERT_TRUE(
+            eventually([&] { return !home->findChild<QWidget*>("login-restoring")->isVisible(); }));
     }
 
     void TearDown() override {
@@ -73,11 +60,7 @@ protected:
     void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
 
     void clickDish(const char* id) {
-        RegisterView* view = home->demo()->registerView();
-        const QModelIndex index = view->model()->indexOfDish(QString::fromLatin1(id));
-        ASSERT_TRUE(index.isValid()) << id;
-        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {},
-                          view->grid()->visualRect(index).center());
+        ASSERT_TRUE(test::clickDish(home->demo()->registerView(), QString::fromLatin1(id))) << id;
     }
 
     test::Terminal terminal;
@@ -102,12 +85,12 @@ TEST_F(DemoTest, SaleThroughTheKitchenTouchesNeitherServerNorDatabase) {
     clickDish("chai");
     clickDish("lassi");
     click("pos-details");
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
-    QLineEdit* discount = openForm()->findChild<QLineEdit*>(QStringLiteral("discount"));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    QLineEdit* discount = test::openRecordForm()->findChild<QLineEdit*>(QStringLiteral("discount"));
     ASSERT_NE(discount, nullptr);
     QTest::keyClicks(discount, QStringLiteral("10"));
     submitForm();
-    ASSERT_TRUE(eventually([] { return openForm() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() == nullptr; }));
     click("pos-review");
     ASSERT_TRUE(eventually([&] { return find<QWidget>("pos-quote-total") != nullptr; }));
     EXPECT_EQ(find<QLabel>("pos-quote-subtotal-amount")->text(), QStringLiteral("₹220.00"));
@@ -117,18 +100,20 @@ TEST_F(DemoTest, SaleThroughTheKitchenTouchesNeitherServerNorDatabase) {
     test::saveScreenshot(home.get(), QStringLiteral("demo-pos-review"));
 
     click("pos-collect");
-    ASSERT_TRUE(eventually([] { return openForm() != nullptr; }));
-    auto* method = openForm()->findChild<QComboBox*>(QStringLiteral("method"));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    auto* method = test::openRecordForm()->findChild<QComboBox*>(QStringLiteral("method"));
     ASSERT_NE(method, nullptr);
     method->setCurrentIndex(method->findData(QStringLiteral("cash")));
     emit method->activated(method->currentIndex());
     submitForm();
-    ASSERT_TRUE(eventually([] { return confirmation() != nullptr; }));
-    EXPECT_EQ(confirmation()->informativeText(),
-              QStringLiteral("3 order lines · ₹198.00\nRecord the selected payment and send to "
-                             "kitchen."));
-    QTest::mouseClick(confirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
-                      Qt::LeftButton);
+    ASSERT_TRUE(eventually([] { return test::openConfirmation() != nullptr; }));
+    EXPECT_EQ(
+        test::openConfirmation()->findChild<QLabel*>(QStringLiteral("pos-confirm-text"))->text(),
+        QStringLiteral("3 order lines · ₹198.00\nRecord the selected payment and send to "
+                       "kitchen."));
+    QTest::mouseClick(
+        test::openConfirmation()->findChild<QPushButton*>(QStringLiteral("pos-confirm-place")),
+        Qt::LeftButton);
     ASSERT_TRUE(eventually([&] {
         auto* placed = home->findChild<QLabel*>(QStringLiteral("pos-order-placed"));
         return placed && placed->isVisible();

@@ -4,6 +4,7 @@
 #include "pos/native_register.h"
 #include "pos/order_panel.h"
 #include "pos/register_view.h"
+#include "register_driver.h"
 #include "screenshots.h"
 #include "server_fixture.h"
 #include "ui/theme.h"
@@ -59,20 +60,21 @@ Json catalogue() {
                                {"options",
                                 {{{"id", "butter"}, {"name", "Extra butter"}, {"price", 25}},
                                  {{"id", "raita"}, {"name", "Raita"}, {"price", 50}}}}}};
-    return {{"menu", menu},
-            {"combos",
-             {{{"id", "thali"},
-               {"name", "Veg Thali"},
-               {"category", "Combos"},
-               {"price", 320},
-               {"emoji", "🍱"},
-               {"description", "A main, a bread and a dessert."},
-               {"groups",
-                {{{"id", "main"},
-                  {"name", "Main"},
-                  {"options", {{{"itemId", "dal"}}, {{"itemId", "paneer-butter"}}}}}}}}}},
-            {"diningOptions", {{{"name", "Dine-in"}, {"isDefault", true}}, {{"name", "Takeaway"}}}},
-            {"paymentTypes", {{{"id", "cash"}, {"name", "Cash"}}, {{"id", "card"}, {"name", "Card"}}}}};
+    return {
+        {"menu", menu},
+        {"combos",
+         {{{"id", "thali"},
+           {"name", "Veg Thali"},
+           {"category", "Combos"},
+           {"price", 320},
+           {"emoji", "🍱"},
+           {"description", "A main, a bread and a dessert."},
+           {"groups",
+            {{{"id", "main"},
+              {"name", "Main"},
+              {"options", {{{"itemId", "dal"}}, {{"itemId", "paneer-butter"}}}}}}}}}},
+        {"diningOptions", {{{"name", "Dine-in"}, {"isDefault", true}}, {{"name", "Takeaway"}}}},
+        {"paymentTypes", {{{"id", "cash"}, {"name", "Cash"}}, {{"id", "card"}, {"name", "Card"}}}}};
 }
 
 QCoro::Task<Json> serverQuote(Json draft) {
@@ -80,12 +82,9 @@ QCoro::Task<Json> serverQuote(Json draft) {
     for (const Json& line : records(draft["items"]))
         subtotal += number(line["price"]) * number(line["qty"]);
     const double tax = subtotal * 0.05;
-    co_return Json{{"subtotal", subtotal},
-                   {"discountAmount", 0},
-                   {"taxAmount", tax},
-                   {"serviceAmount", subtotal * 0.05},
-                   {"rounding", 0.0},
-                   {"total", subtotal + 2 * tax}};
+    co_return Json{{"subtotal", subtotal}, {"discountAmount", 0},
+                   {"taxAmount", tax},     {"serviceAmount", subtotal * 0.05},
+                   {"rounding", 0.0},      {"total", subtotal + 2 * tax}};
 }
 
 QCoro::Task<Json> placed(Json, double, Json) {
@@ -121,20 +120,8 @@ struct RegisterWindow {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return window->findChild<T*>(name);
     }
-    // The open record form (a dialog on wide windows, a sheet on narrow ones), or nullptr.
-    static QWidget* openForm() {
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* form = top->findChild<QWidget*>(QStringLiteral("record-form"));
-                form && form->isVisible())
-                return form;
-        return nullptr;
-    }
     void clickDish(const QString& id) {
-        const QModelIndex index = view->model()->indexOfDish(id);
-        ASSERT_TRUE(index.isValid()) << id.toStdString();
-        view->grid()->scrollTo(index);
-        QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {},
-                          view->grid()->visualRect(index).center());
+        ASSERT_TRUE(test::clickDish(view, id)) << id.toStdString();
     }
 
     std::unique_ptr<NativeRegister> pos;
@@ -188,13 +175,13 @@ TEST(RegisterView, ArrangementFollowsTheWidth) {
     test::saveScreenshot(w.window.get(), QStringLiteral("register-narrow-menu"));
     // On a narrow window the item sheet rises from the bottom.
     w.clickDish(QStringLiteral("butter-chicken"));
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
     EXPECT_NE(w.window->findChild<QWidget*>(QStringLiteral("record-form-sheet")), nullptr);
     test::saveScreenshot(w.window.get(), QStringLiteral("register-narrow-item-sheet"));
-    QTest::mouseClick(RegisterWindow::openForm()->findChild<QPushButton*>(
-                          QStringLiteral("record-form-cancel")),
-                      Qt::LeftButton);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
+    QTest::mouseClick(
+        test::openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
+        Qt::LeftButton);
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() == nullptr; }));
     QTest::mouseClick(orderPane, Qt::LeftButton);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_TRUE(panel->isVisible());
@@ -218,11 +205,11 @@ TEST(RegisterView, KeyboardSale) {
     QTest::keyClicks(search, QStringLiteral("butter ch"));
     ASSERT_EQ(w.view->model()->rowCount(), 1);
     QTest::keyClick(search, Qt::Key_Return);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
-    QWidget* sheet = RegisterWindow::openForm();
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    QWidget* sheet = test::openRecordForm();
     EXPECT_NE(sheet->findChild<QComboBox*>(QStringLiteral("variantId")), nullptr);
     QTest::keyClick(sheet->window(), Qt::Key_Escape);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() == nullptr; }));
     EXPECT_TRUE(w.pos->lines().empty());
     w.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
@@ -296,11 +283,11 @@ TEST(RegisterView, ChipsEmptyStateAndReview) {
     auto* review = w.find<QPushButton>(QStringLiteral("pos-review"));
     EXPECT_TRUE(review->isEnabled());
     QTest::mouseClick(review, Qt::LeftButton); // no order type yet: the details open first
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
-    test::saveScreenshot(RegisterWindow::openForm()->window(), QStringLiteral("register-details"));
-    QTest::mouseClick(RegisterWindow::openForm()->findChild<QPushButton*>(
-                          QStringLiteral("record-form-submit")),
-                      Qt::LeftButton);
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    test::saveScreenshot(test::openRecordForm()->window(), QStringLiteral("register-details"));
+    QTest::mouseClick(
+        test::openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-submit")),
+        Qt::LeftButton);
     ASSERT_TRUE(eventually([&] { return w.pos->quote().has_value(); }));
     EXPECT_EQ(w.find<QLabel>(QStringLiteral("pos-quote-total-amount"))->text(),
               QStringLiteral("INR 1215.50"));
@@ -312,12 +299,12 @@ TEST(RegisterView, ChipsEmptyStateAndReview) {
     test::saveScreenshot(w.window.get(), QStringLiteral("register-wide-review"));
 
     w.clickDish(QStringLiteral("butter-chicken"));
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() != nullptr; }));
-    test::saveScreenshot(RegisterWindow::openForm()->window(), QStringLiteral("register-item-sheet"));
-    QTest::mouseClick(RegisterWindow::openForm()->findChild<QPushButton*>(
-                          QStringLiteral("record-form-cancel")),
-                      Qt::LeftButton);
-    ASSERT_TRUE(eventually([] { return RegisterWindow::openForm() == nullptr; }));
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() != nullptr; }));
+    test::saveScreenshot(test::openRecordForm()->window(), QStringLiteral("register-item-sheet"));
+    QTest::mouseClick(
+        test::openRecordForm()->findChild<QPushButton*>(QStringLiteral("record-form-cancel")),
+        Qt::LeftButton);
+    ASSERT_TRUE(eventually([] { return test::openRecordForm() == nullptr; }));
     EXPECT_TRUE(w.pos->quote().has_value()) << "a dismissed sheet changes nothing";
 }
 

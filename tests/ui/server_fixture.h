@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "support/fake_platform.h"
+#include "support/qt_printers.h"
 #include "support/scripted_http_server.h"
 
 #include <functional>

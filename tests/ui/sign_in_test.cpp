@@ -1,17 +1,23 @@
+#include "accessibility_audit.h"
 #include "core/api_exception.h"
+#include "platform/preference_store.h"
 #include "screenshots.h"
 #include "server_fixture.h"
 #include "shell/sign_in_controller.h"
 #include "shell/tovik_home.h"
 #include "sync/offline_first_api.h"
 #include "ui/theme.h"
+#include "workspace/native_workspace.h"
 #include "workspace_view/sync_status_bar.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace brovana {
@@ -63,6 +69,27 @@ protected:
         ui::applyTheme(home.get());
         home->resize(1280, 720);
         home->show();
+        home->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(home.get()));
+    }
+
+    // What a person types goes to the widget with the keyboard focus.
+    static void type(const QString& text) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "nothing has the keyboard focus";
+        QTest::keyClicks(focused, text);
+    }
+    static void press(Qt::Key key) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "nothing has the keyboard focus";
+        QTest::keyClick(focused, key);
+    }
+    static QString focusedName() {
+        QWidget* focused = QApplication::focusWidget();
+        return focused ? focused->objectName() : QString();
+    }
+    static QString accessibleName(QObject* control) {
+        return QAccessible::queryAccessibleInterface(control)->text(QAccessible::Name);
     }
 
     void TearDown() override { closeHome(); }
@@ -157,6 +184,69 @@ TEST_F(SignInTest, PasswordSignInSendsTheTrimmedEmailAndOpensTheWorkspace) {
     });
     ASSERT_NE(signIn, requests.end());
     EXPECT_EQ(signIn->json().value("email", ""), "owner@sandbox.test");
+}
+
+// A person who starts typing right after start-up: e-mail, Tab, password, Return.
+TEST_F(SignInTest, TypingRightAfterStartUpSignsIn) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    EXPECT_EQ(focusedName(), QStringLiteral("login-email"));
+    type(QStringLiteral("owner@sandbox.test"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QStringLiteral("login-password"));
+    type(QStringLiteral("secret"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return home->controller().signedIn(); }));
+}
+
+TEST_F(SignInTest, ReturnInEitherFieldSignsInAndARefusedFieldTakesTheFocus) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    // Return in the e-mail field with no password: the password field is refused and focused.
+    type(QStringLiteral("owner@sandbox.test"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(find<QLabel>("login-password-error")->text(), QStringLiteral("Enter your password."));
+    EXPECT_EQ(focusedName(), QStringLiteral("login-password"));
+    // A wrong password: once the answer is in, the password field has the focus again.
+    type(QStringLiteral("wrong"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return home->controller().error().has_value(); }));
+    ASSERT_TRUE(eventually([&] { return focusedName() == QStringLiteral("login-password"); }));
+    // With both filled in, Return in the e-mail field signs in.
+    find<QLineEdit>("login-password")->setText(QStringLiteral("secret"));
+    find<QLineEdit>("login-email")->setFocus();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return home->controller().signedIn(); }));
+
+    // Back on the form after signing out, the e-mail is still there: the password field is next.
+    QCoro::waitFor(home->controller().signOut());
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    EXPECT_EQ(focusedName(), QStringLiteral("login-password"));
+}
+
+TEST_F(SignInTest, ScreenReadersCanNameEveryControl) {
+    terminal.server.stop(); // the error box with "Retry connection" shows too
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    ASSERT_TRUE(find<QWidget>("login-retry")->isVisible());
+    EXPECT_EQ(test::unnamedControls(home.get()), QStringList());
+    EXPECT_EQ(accessibleName(find<QLineEdit>("login-email")), QStringLiteral("Email address"));
+    EXPECT_EQ(accessibleName(find<QLineEdit>("login-password")), QStringLiteral("Password"));
+
+    auto* showSecret = home->findChild<QAction*>(QStringLiteral("login-show-secret"));
+    const auto toggleName = [&] {
+        for (QObject* shown : showSecret->associatedObjects())
+            if (shown != find<QLineEdit>("login-password"))
+                return accessibleName(shown);
+        return QString();
+    };
+    EXPECT_EQ(toggleName(), QStringLiteral("Show password"));
+    showSecret->trigger();
+    EXPECT_EQ(toggleName(), QStringLiteral("Hide password"));
+
+    find<QPushButton>("login-pin-mode")->click();
+    EXPECT_EQ(accessibleName(find<QLineEdit>("login-password")), QStringLiteral("Staff Quick PIN"));
+    EXPECT_EQ(test::unnamedControls(home.get()), QStringList());
 }
 
 TEST_F(SignInTest, QuickPinSignInUsesThePinAction) {
@@ -285,15 +375,112 @@ TEST_F(SignInTest, SignOutDuringARestoreEndsOnTheForm) {
         }
         return account.answer(request);
     });
-    openHome();
+    const std::unique_ptr<OfflineFirstApi> api = terminal.openApi();
+    SignInController controller(*api, terminal.preferences);
+    QCoro::Task<void> lateRestore = controller.restore();
     ASSERT_TRUE(eventually([&] { return !terminal.server.requests().empty(); }));
-    ASSERT_TRUE(home->controller().restoring());
-    QCoro::waitFor(home->controller().signOut());
-    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    ASSERT_TRUE(controller.restoring());
+    QCoro::waitFor(controller.signOut());
+    ASSERT_FALSE(controller.restoring());
+    ASSERT_FALSE(controller.signedIn());
+
     terminal.server.release();
-    QTest::qWait(200);
-    EXPECT_FALSE(home->controller().signedIn());
-    EXPECT_EQ(home->signedInPage(), nullptr);
+    QCoro::waitFor(std::move(lateRestore));
+    EXPECT_FALSE(controller.signedIn());
+    EXPECT_FALSE(controller.restoring());
+    EXPECT_FALSE(controller.error());
+    QCoro::waitFor(api->settle());
+}
+
+// The outlet the sync engine works in and the one the status strip's "Sync now" pushes: the
+// outlet the user last chose, else (for the engine only) the session's first outlet.
+TEST_F(SignInTest, OutletFunctionsOfTheSyncEngineAndTheStatusStrip) {
+    struct Case {
+        const char* what;
+        Json outlets;
+        const char* rememberedFor; // the user whose outlet preference is set, if any
+        std::optional<std::string> sync;
+        std::optional<std::string> status;
+    };
+    const Json two = Json::parse(R"([{"id": "o1"}, {"id": "o2"}])");
+    const Case cases[] = {
+        {"remembered outlet", two, "u1", "o2", "o2"},
+        {"another user's outlet", two, "u2", "o1", std::nullopt},
+        {"first outlet", two, nullptr, "o1", std::nullopt},
+        {"numeric id", Json::parse(R"([{"id": 7}])"), nullptr, "7", std::nullopt},
+        {"no outlets", Json::array(), nullptr, std::nullopt, std::nullopt},
+        {"first outlet not a record", Json::parse(R"(["o1", {"id": "o2"}])"), nullptr, std::nullopt,
+         std::nullopt},
+        {"outlets not a list", Json::parse(R"({"id": "o1"})"), nullptr, std::nullopt, std::nullopt},
+    };
+    const std::unique_ptr<OfflineFirstApi> api = terminal.openApi();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        terminal.preferences.values.clear();
+        if (c.rememberedFor)
+            terminal.preferences.setString(
+                std::string(preference_keys::outletPrefix) + c.rememberedFor, "o2");
+        const Json session = test::signedInSession("restaurant_admin", c.outlets);
+        terminal.server.setHandler([session](const RecordedRequest& request) {
+            if (request.target == "/api/session")
+                return ScriptedResponse::json(200, session);
+            return ScriptedResponse::json(404, {{"error", "Not found."}});
+        });
+        SignInController controller(*api, terminal.preferences);
+        EXPECT_EQ(controller.syncOutlet(), std::nullopt) << "before any session";
+        QCoro::waitFor(controller.restore());
+        ASSERT_TRUE(controller.signedIn());
+        EXPECT_EQ(controller.syncOutlet(), c.sync);
+        EXPECT_EQ(controller.statusOutlet(), c.status);
+        QCoro::waitFor(api->settle());
+    }
+}
+
+// The strip's "Sync now" works in the outlet the user last chose; with none remembered it has
+// only the outlets with waiting changes to push and pull, and here there are none.
+TEST_F(SignInTest, SyncNowOfTheStatusStripPullsTheRememberedOutlet) {
+    for (const bool remembered : {true, false}) {
+        SCOPED_TRACE(remembered);
+        closeHome();
+        account.signedIn = false;
+        terminal.preferences.values.clear();
+        if (remembered)
+            terminal.preferences.setString(std::string(preference_keys::outletPrefix) + "u1", "o1");
+        openHome();
+        ASSERT_TRUE(eventually([&] { return formShown(); }));
+        fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("secret"));
+        find<QPushButton>("login-submit")->click();
+        ASSERT_TRUE(eventually([&] { return home->workspace() && !home->workspace()->loading(); }));
+        QCoro::waitFor(home->api().settle());
+        const auto before = terminal.server.requests().size();
+        // A run is over when the status stops saying "syncing".
+        int runsEnded = 0;
+        QObject::connect(&home->api().sync().status(), &SyncStatusHolder::changed, home.get(),
+                         [&runsEnded, syncing = false](const SyncStatus& status) mutable {
+                             runsEnded += syncing && !status.syncing;
+                             syncing = status.syncing;
+                         });
+        find<QToolButton>("sync-now")->click();
+        ASSERT_TRUE(eventually([&] { return runsEnded == 1; }));
+        std::vector<QByteArray> pulled;
+        for (auto r = terminal.server.requests().begin() + before;
+             r != terminal.server.requests().end(); ++r)
+            if (r->target.startsWith("/api/restaurant"))
+                pulled.push_back(r->header("X-Outlet-Id"));
+        EXPECT_EQ(pulled, remembered ? std::vector<QByteArray>{"o1"} : std::vector<QByteArray>{});
+    }
+}
+
+TEST_F(SignInTest, BackWithNoPageToReturnToLeavesTheWorkspaceForTheBackground) {
+    openHome();
+    ASSERT_TRUE(eventually([&] { return formShown(); }));
+    fill(QStringLiteral("owner@sandbox.test"), QStringLiteral("secret"));
+    find<QPushButton>("login-submit")->click();
+    ASSERT_TRUE(eventually([&] { return home->workspace() && !home->workspace()->loading(); }));
+    ASSERT_TRUE(home->workspace()->history().empty());
+    QTest::keySequence(home.get(), QKeySequence(QKeySequence::Back));
+    EXPECT_TRUE(eventually([&] { return home->window()->isMinimized(); }));
+    EXPECT_TRUE(home->controller().signedIn());
 }
 
 TEST_F(SignInTest, NotReadyMessageAppearsOnlyOnTheForm) {

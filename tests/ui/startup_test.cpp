@@ -1,11 +1,14 @@
+#include "offline/local_database.h"
 #include "screenshots.h"
 #include "server_fixture.h"
+#include "shell/app_services.h"
 #include "shell/sign_in_controller.h"
 #include "shell/tovik_app.h"
 #include "shell/tovik_home.h"
 #include "sync/offline_first_api.h"
 
 #include <QCoro/QCoroSignal>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -24,6 +27,20 @@ QString currentPage(const TovikApp& app) {
     return stack && stack->currentWidget() ? stack->currentWidget()->objectName() : QString();
 }
 
+// The user's folders, but the documents folder cannot be determined until it is made available.
+class UndeterminedDocuments final : public UserFolders {
+public:
+    explicit UndeterminedDocuments(const UserFolders& folders)
+        : m_folders(folders) {}
+    QString documents() const override { return available ? m_folders.documents() : QString(); }
+    QString applicationSupport() const override { return m_folders.applicationSupport(); }
+
+    bool available = false;
+
+private:
+    const UserFolders& m_folders;
+};
+
 // The documents folder cannot be determined on the first start; "Try again" repeats the whole
 // start-up, which then opens the database and reaches the sign-in screen.
 TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
@@ -31,15 +48,13 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
     terminal.server.setHandler([](const test::RecordedRequest&) {
         return test::ScriptedResponse::json(200, test::anonymousSession());
     });
+    UndeterminedDocuments folders(terminal.folders);
     int attempts = 0;
-    bool documentsAvailable = false;
     TovikApp app(
-        [&]() -> QCoro::Task<std::unique_ptr<OfflineFirstApi>> {
+        [&] {
             ++attempts;
-            if (!documentsAvailable)
-                throw std::runtime_error("The documents folder could not be determined.");
-            return OfflineFirstApi::open(OfflineServices{
-                terminal.preferences, terminal.secureStorage, terminal.folders, terminal.clock,
+            return AppServices::createApi(OfflineServices{
+                terminal.preferences, terminal.secureStorage, folders, terminal.clock,
                 terminal.random, terminal.server.origin().toStdString()});
         },
         terminal.preferences, terminal.clock);
@@ -49,11 +64,15 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
     EXPECT_EQ(app.home(), nullptr);
     test::saveScreenshot(&app, QStringLiteral("startup-failure"));
 
-    documentsAvailable = true;
+    EXPECT_FALSE(QDir(terminal.folders.applicationSupport())
+                     .exists(QString::fromUtf8(LocalDatabase::fileName)));
+    folders.available = true;
     app.findChild<QPushButton*>(QStringLiteral("startup-try-again"))->click();
     ASSERT_TRUE(eventually([&] { return app.home() != nullptr; }));
     EXPECT_EQ(attempts, 2);
     EXPECT_EQ(currentPage(app), QStringLiteral("tovik-home"));
+    EXPECT_TRUE(QDir(terminal.folders.applicationSupport())
+                    .exists(QString::fromUtf8(LocalDatabase::fileName)));
     ASSERT_TRUE(eventually([&] { return !app.home()->controller().restoring(); }));
 }
 

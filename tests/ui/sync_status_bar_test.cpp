@@ -1,12 +1,15 @@
+#include "accessibility_audit.h"
 #include "offline/local_database.h"
 #include "screenshots.h"
 #include "server_fixture.h"
 #include "sync/offline_first_api.h"
+#include "sync/sync_engine.h"
 #include "ui/theme.h"
 #include "workspace_view/rejected_changes_dialog.h"
 #include "workspace_view/sync_status_bar.h"
 
 #include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -50,7 +53,79 @@ TEST(SyncStatusText, JoinsThePartsOfTheStatus) {
     }
 }
 
-TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
+// A terminal whose outbox holds one change the server refused.
+class RejectedChange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        terminal.server.setHandler([](const test::RecordedRequest&) {
+            return test::ScriptedResponse::json(200, test::anonymousSession());
+        });
+        api = terminal.openApi();
+        QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}},
+                                               "key-1", std::string("OFF-0001-1"), "o1",
+                                               "2026-12-03T09:00:00.000Z"));
+        const auto pending = QCoro::waitFor(api->database().outbox(std::nullopt));
+        ASSERT_EQ(pending.size(), 1u);
+        seq = pending.front().seq;
+        QCoro::waitFor(api->database().markRejected(seq, "Item is sold out."));
+        QCoro::waitFor(api->sync().refreshCounts());
+        api->sync().markOnline(true);
+    }
+
+    void TearDown() override { api->close(); }
+
+    test::Terminal terminal;
+    std::unique_ptr<OfflineFirstApi> api;
+    std::int64_t seq = 0;
+};
+
+TEST_F(RejectedChange, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
+    SyncStatusBar bar(*api, [] { return std::optional<std::string>("o1"); });
+    ui::applyTheme(&bar);
+    bar.resize(900, 40);
+    bar.show();
+    auto* review = bar.findChild<QPushButton*>(QStringLiteral("sync-review-rejected"));
+    ASSERT_NE(review, nullptr);
+    EXPECT_TRUE(review->isVisible());
+    EXPECT_EQ(review->text(), QStringLiteral("1 need review"));
+    EXPECT_EQ(bar.background(), QColor(0xFF, 0xF8, 0xE1));
+    EXPECT_EQ(test::unnamedControls(&bar), QStringList());
+
+    review->click();
+    auto* dialog = bar.findChild<RejectedChangesDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(eventually([&] { return dialog->entries().size() == 1; }));
+    QCoreApplication::processEvents();
+    test::saveScreenshot(dialog, QStringLiteral("rejected-changes"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Changes the server did not accept"));
+    EXPECT_EQ(test::unnamedControls(dialog), QStringList());
+    auto* dismiss = dialog->findChild<QPushButton*>(QStringLiteral("rejected-dismiss-%1").arg(seq));
+    ASSERT_NE(dismiss, nullptr);
+    dismiss->click();
+    ASSERT_TRUE(eventually([&] { return dialog->entries().empty(); }));
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("rejected-none")), nullptr);
+    ASSERT_TRUE(eventually([&] { return !review->isVisible(); }));
+    EXPECT_EQ(bar.background(), QColor(0xEE, 0xF8, 0xF0));
+}
+
+TEST_F(RejectedChange, ADismissThatFailsSaysWhy) {
+    RejectedChangesDialog dialog(*api);
+    dialog.show();
+    ASSERT_TRUE(eventually([&] { return dialog.entries().size() == 1; }));
+    api->database().close();
+    dialog.findChild<QPushButton*>(QStringLiteral("rejected-dismiss-%1").arg(seq))->click();
+    QLabel* notice = nullptr;
+    ASSERT_TRUE(eventually([&] {
+        notice = dialog.findChild<QLabel*>(QStringLiteral("transient-notice"));
+        return notice != nullptr;
+    }));
+    EXPECT_EQ(notice->text(), QStringLiteral("The local database is closed."));
+    EXPECT_EQ(dialog.entries().size(), 1u);
+}
+
+// An entry the server keeps failing waits in the outbox; it is shown for review with its last
+// error, and it cannot be dismissed: it is still being sent.
+TEST(SyncStatusBarView, EntryTheServerKeepsFailingIsShownForReview) {
     test::Terminal terminal;
     terminal.server.setHandler([](const test::RecordedRequest&) {
         return test::ScriptedResponse::json(200, test::anonymousSession());
@@ -59,9 +134,9 @@ TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}}, "key-1",
                                            std::string("OFF-0001-1"), "o1",
                                            "2026-12-03T09:00:00.000Z"));
-    const auto pending = QCoro::waitFor(api->database().outbox(std::nullopt));
-    ASSERT_EQ(pending.size(), 1u);
-    QCoro::waitFor(api->database().markRejected(pending.front().seq, "Item is sold out."));
+    const std::int64_t seq = QCoro::waitFor(api->database().outbox(std::nullopt)).front().seq;
+    for (int attempt = 0; attempt < SyncEngine::stalledAfter; ++attempt)
+        QCoro::waitFor(api->database().markAttempt(seq, "Internal error."));
     QCoro::waitFor(api->sync().refreshCounts());
     api->sync().markOnline(true);
 
@@ -78,18 +153,17 @@ TEST(SyncStatusBarView, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
     review->click();
     auto* dialog = bar.findChild<RejectedChangesDialog*>();
     ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(eventually([&] { return dialog->entries().size() == 1; }));
+    ASSERT_TRUE(eventually([&] { return dialog->stalled().size() == 1; }));
     QCoreApplication::processEvents();
-    test::saveScreenshot(dialog, QStringLiteral("rejected-changes"));
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Changes the server did not accept"));
-    auto* dismiss = dialog->findChild<QPushButton*>(
-        QStringLiteral("rejected-dismiss-%1").arg(pending.front().seq));
-    ASSERT_NE(dismiss, nullptr);
-    dismiss->click();
-    ASSERT_TRUE(eventually([&] { return dialog->entries().empty(); }));
-    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("rejected-none")), nullptr);
-    ASSERT_TRUE(eventually([&] { return !review->isVisible(); }));
-    EXPECT_EQ(bar.background(), QColor(0xEE, 0xF8, 0xF0));
+    test::saveScreenshot(dialog, QStringLiteral("stalled-changes"));
+    auto* item = dialog->findChild<QWidget*>(QStringLiteral("stalled-entry-%1").arg(seq));
+    ASSERT_NE(item, nullptr);
+    QStringList texts;
+    for (const QLabel* label : item->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Internal error.")))
+        << texts.join('|').toStdString();
+    EXPECT_TRUE(item->findChildren<QPushButton*>().isEmpty());
     api->close();
 }
 

@@ -1,3 +1,4 @@
+#include "accessibility_audit.h"
 #include "core/records.h"
 #include "records/record_details.h"
 #include "screenshots.h"
@@ -11,6 +12,7 @@
 #include "workspace_view/navigation.h"
 #include "workspace_view/workspace_view.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -88,23 +90,6 @@ TEST(WorkspaceLayout, PageSearchKeepsGroupsInFirstOccurrenceOrder) {
     EXPECT_EQ(groupPages(pages, QStringLiteral("zzz")).size(), 0u);
 }
 
-TEST(RecordDetailsView, HidesSecretsAtEveryDepth) {
-    const Json user = {{"name", "Asha"},
-                       {"passwordHash", "x"},
-                       {"sessionToken", "y"},
-                       {"note", ""},
-                       {"manager", nullptr},
-                       {"tags", Json::array()},
-                       {"profile", {{"password", "z"}, {"phone", "555"}}}};
-    RecordDetails details(user);
-    QStringList texts;
-    for (const QLabel* l : details.findChildren<QLabel*>())
-        texts << l->text();
-    EXPECT_FALSE(texts.contains(QStringLiteral("x")));
-    EXPECT_FALSE(texts.contains(QStringLiteral("z")));
-    EXPECT_EQ(texts.count(QStringLiteral("—")), 2);
-}
-
 // A signed-in owner against a server that answers the session and the restaurant workspace.
 class WorkspaceScreen : public ::testing::Test {
 protected:
@@ -119,10 +104,12 @@ protected:
                               {"total", 120.5 + i},
                               {"createdAt", "2026-12-03T09:00:00.000Z"},
                               {"lines", Json::array({{{"item", "Masala dosa"}, {"qty", 2}}})}});
-        const Json session = test::signedInSession(
+        Json session = test::signedInSession(
             "restaurant_admin",
             Json::array({{{"id", "o1"}, {"name", "Main Street"}, {"status", "Active"}},
                          {{"id", "o2"}, {"name", "Harbour Front"}, {"status", "Active"}}}));
+        session["user"]["passwordHash"] = "hash-1";
+        session["user"]["profile"] = {{"password", "secret-2"}, {"phone", "555-0100"}};
         const Json envelope = {{"db",
                                 {{"revision", 4},
                                  {"settings", {{"name", "Dosa Corner"}, {"currency", "INR"}}},
@@ -131,9 +118,11 @@ protected:
                                {"user", session["user"]},
                                {"outlets", session["outlets"]},
                                {"outletId", "o1"}};
-        terminal.server.setHandler([session, envelope](const test::RecordedRequest& request) {
+        terminal.server.setHandler([this, session, envelope](const test::RecordedRequest& request) {
             if (request.target.startsWith("/api/session"))
                 return test::ScriptedResponse::json(200, session);
+            if (request.target.startsWith("/api/restaurant") && restaurantUnreachable)
+                return test::ScriptedResponse::dropConnection();
             if (request.target.startsWith("/api/restaurant"))
                 return test::ScriptedResponse::json(200, envelope);
             return test::ScriptedResponse::json(200, Json::object());
@@ -178,7 +167,31 @@ protected:
         ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
     }
 
+    // Records a change of this user for an outlet that was never confirmed: refused with the
+    // status, or unanswered without one.
+    void recordUnconfirmedChange(const std::string& outletId, const char* command,
+                                 std::optional<int> status) {
+        const Json body = {{"command", command}, {"data", {{"orderId", "ord-1"}}}};
+        const std::string signature =
+            workspace->commands()->signature("/api/restaurant", body, outletId, std::nullopt);
+        OfflineMutationQueue& queue = api->mutationQueue();
+        queue.acquireKey(signature, "/api/restaurant", body, outletId, std::nullopt);
+        queue.markFailed(signature, status);
+        terminal.clock.advance(std::chrono::milliseconds(5));
+    }
+
+    // Waits for a dialog of the view to open.
+    QDialog* dialogNamed(const QString& name) {
+        QDialog* dialog = nullptr;
+        EXPECT_TRUE(eventually([&] {
+            dialog = view->findChild<QDialog*>(name);
+            return dialog && dialog->isVisible();
+        })) << name.toStdString();
+        return dialog;
+    }
+
     test::Terminal terminal;
+    bool restaurantUnreachable = false;
     std::unique_ptr<OfflineFirstApi> api;
     std::shared_ptr<Json> sessionRecord;
     std::unique_ptr<NativeWorkspace> workspace;
@@ -226,8 +239,8 @@ TEST_F(WorkspaceScreen, MoreSheetAndBottomNavigation) {
     QCoreApplication::processEvents();
     auto* orders = find<QToolButton>(QStringLiteral("nav-orders"));
     ASSERT_NE(orders, nullptr);
-    EXPECT_TRUE(orders->isChecked());
-    EXPECT_FALSE(find<QToolButton>(QStringLiteral("nav-more"))->isChecked());
+    EXPECT_TRUE(orders->property("current").toBool());
+    EXPECT_FALSE(find<QToolButton>(QStringLiteral("nav-more"))->property("current").toBool());
     find<QToolButton>(QStringLiteral("nav-more"))->click();
     QWidget* sheet = view->window()->findChild<QWidget*>(QStringLiteral("more-sheet"));
     ASSERT_NE(sheet, nullptr);
@@ -290,20 +303,8 @@ TEST_F(WorkspaceScreen, RowsOpenTheirDetails) {
 // Two changes of this user for the outlet were recorded and never confirmed: the server refused
 // one (422) and the answer to the other never came.
 TEST_F(WorkspaceScreen, PendingChangesAreReviewedAndARejectedOneAcknowledged) {
-    NativeCommands& commands = *workspace->commands();
-    OfflineMutationQueue& queue = api->mutationQueue();
-    const struct {
-        const char* command;
-        std::optional<int> status;
-    } recorded[] = {{"orderPay", 422}, {"order.create", std::nullopt}};
-    for (const auto& change : recorded) {
-        const Json body = {{"command", change.command}, {"data", {{"orderId", "ord-1"}}}};
-        const std::string signature =
-            commands.signature("/api/restaurant", body, std::string("o1"), std::nullopt);
-        queue.acquireKey(signature, "/api/restaurant", body, std::string("o1"), std::nullopt);
-        queue.markFailed(signature, change.status);
-        terminal.clock.advance(std::chrono::milliseconds(5));
-    }
+    recordUnconfirmedChange("o1", "orderPay", 422);
+    recordUnconfirmedChange("o1", "order.create", std::nullopt);
     QCoro::waitFor(workspace->refreshRecoveryCount());
     ASSERT_EQ(workspace->pendingRecovery(), 2);
     auto* review = find<QPushButton>(QStringLiteral("review-changes"));
@@ -343,7 +344,121 @@ TEST_F(WorkspaceScreen, PendingChangesAreReviewedAndARejectedOneAcknowledged) {
     confirm->findChild<QPushButton*>(QStringLiteral("acknowledge-accept"))->click();
     ASSERT_TRUE(eventually([&] { return !open || !open->isVisible(); }));
     EXPECT_EQ(workspace->pendingRecovery(), 1);
-    EXPECT_EQ(commands.recoveryEntries(std::string("o1")).front().status, mutation_status::failed);
+    EXPECT_EQ(workspace->commands()->recoveryEntries(std::string("o1")).front().status,
+              mutation_status::failed);
+}
+
+TEST_F(WorkspaceScreen, AccountPageHidesTheUsersSecretsAtEveryDepth) {
+    navigateTo("account");
+    auto* account = find<QWidget>(QStringLiteral("account-page"));
+    ASSERT_NE(account, nullptr);
+    // Every list and map open, nested ones too.
+    for (bool opened = true; opened;) {
+        opened = false;
+        for (auto* group : account->findChildren<RecordDetailsGroup*>())
+            if (!group->expanded()) {
+                group->setExpanded(true);
+                opened = true;
+            }
+    }
+    QStringList texts;
+    for (const QLabel* shown : account->findChildren<QLabel*>())
+        texts << shown->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("555-0100"))) << "the nested record is open";
+    EXPECT_FALSE(texts.contains(QStringLiteral("secret-2")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("hash-1")));
+}
+
+// The outlet cannot be loaded and nothing of it is saved: the saved-copy strip shows, changes
+// are refused, but the changes that wait for confirmation can still be reviewed.
+TEST_F(WorkspaceScreen, PendingChangesCanBeReviewedWhileTheOfflineCopyIsShown) {
+    recordUnconfirmedChange("o2", "order.create", std::nullopt);
+    restaurantUnreachable = true;
+    QCoro::waitFor(workspace->switchOutlet("o2"));
+    ASSERT_TRUE(workspace->offlineCopy());
+    ASSERT_EQ(workspace->pendingRecovery(), 1);
+    auto* review = find<QPushButton>(QStringLiteral("review-changes"));
+    ASSERT_TRUE(review->isVisible());
+    EXPECT_TRUE(review->isEnabled());
+    test::saveScreenshot(view.get(), QStringLiteral("workspace-offline-copy-pending"));
+    review->click();
+    QDialog* dialog = dialogNamed(QStringLiteral("pending-changes-dialog"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_NE(dialog->findChild<QWidget*>(QStringLiteral("pending-entry-0")), nullptr);
+    EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("pending-retry"))->isEnabled());
+}
+
+TEST_F(WorkspaceScreen, ScreenReadersCanNameEveryControl) {
+    const QSize sizes[] = {{1280, 720}, {1000, 700}, {400, 800}};
+    for (const QSize size : sizes) {
+        view->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(test::unnamedControls(view.get()), QStringList()) << size.width();
+    }
+    view->resize(1000, 700);
+    QCoreApplication::processEvents();
+    find<QToolButton>(QStringLiteral("workspace-menu"))->click();
+    ASSERT_TRUE(view->drawerOpen());
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("page-search")), QStringLiteral("ord"));
+    EXPECT_EQ(test::unnamedControls(view.get()), QStringList()) << "drawer with a search";
+    find<QLineEdit>(QStringLiteral("page-search"))->clear();
+
+    view->resize(400, 800);
+    QCoreApplication::processEvents();
+    view->openMoreSheet();
+    EXPECT_EQ(test::unnamedControls(view.get()), QStringList()) << "More sheet";
+    view->window()->findChild<QToolButton*>(QStringLiteral("more-close"))->click();
+
+    view->resize(1280, 720);
+    QCoreApplication::processEvents();
+    QTest::keyClicks(find<QLineEdit>(QStringLiteral("records-search")), QStringLiteral("Guest"));
+    EXPECT_EQ(test::unnamedControls(view.get()), QStringList()) << "records with a search";
+    find<QToolButton>(QStringLiteral("record-details-button"))->click();
+    QDialog* details = dialogNamed(QStringLiteral("record-details-dialog"));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(test::unnamedControls(details), QStringList());
+    details->close();
+
+    recordUnconfirmedChange("o1", "orderPay", 422);
+    QCoro::waitFor(workspace->refreshRecoveryCount());
+    find<QPushButton>(QStringLiteral("review-changes"))->click();
+    QDialog* pending = dialogNamed(QStringLiteral("pending-changes-dialog"));
+    ASSERT_NE(pending, nullptr);
+    EXPECT_EQ(test::unnamedControls(pending), QStringList());
+    pending->findChild<QPushButton*>(QStringLiteral("pending-review-0"))->click();
+    auto* confirm = pending->findChild<QMessageBox*>(QStringLiteral("acknowledge-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(test::unnamedControls(confirm), QStringList());
+    confirm->reject();
+}
+
+// Screen readers open a page with the entry's default action, in the side panel and in the
+// bottom navigation; the entry of the current page says so.
+TEST_F(WorkspaceScreen, NavigationEntriesOpenTheirPageByTheirDefaultAccessibleAction) {
+    const struct {
+        QSize size;
+        const char* entry;
+        const char* page;
+    } cases[] = {{{1280, 720}, "page-menu", "menu"}, {{400, 800}, "nav-pos", "pos"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        view->resize(c.size);
+        QCoreApplication::processEvents();
+        auto* entry = find<QToolButton>(QString::fromLatin1(c.entry));
+        ASSERT_NE(entry, nullptr);
+        QAccessibleActionInterface* actions =
+            QAccessible::queryAccessibleInterface(entry)->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        ASSERT_FALSE(actions->actionNames().isEmpty());
+        EXPECT_EQ(actions->actionNames().first(), QAccessibleActionInterface::pressAction());
+        actions->doAction(actions->actionNames().first());
+        ASSERT_TRUE(eventually([&] { return workspace->page()->id == c.page; }));
+        ASSERT_TRUE(eventually([&] { return !workspace->loading(); }));
+        EXPECT_EQ(
+            QAccessible::queryAccessibleInterface(find<QToolButton>(QString::fromLatin1(c.entry)))
+                ->text(QAccessible::Description),
+            QStringLiteral("Current page"));
+    }
 }
 
 } // namespace

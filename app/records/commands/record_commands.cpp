@@ -202,9 +202,8 @@ QCoro::Task<void> RecordCommands::editStaff(std::optional<Json> edited) {
         .fields = staffFields(!edited, configuration),
         .initial = withRecord(std::move(initial), edited),
         .sources = m_workspace->sources(),
-        .onSave = [workspace, outletId](Json values) {
-            return sendStaff(workspace, std::move(values), outletId);
-        },
+        .onSave = [workspace, outletId](
+                      Json values) { return sendStaff(workspace, std::move(values), outletId); },
     };
     co_await openForm(std::move(request));
 }
@@ -221,10 +220,11 @@ QCoro::Task<void> RecordCommands::createTicket() {
         }),
         .initial = Json{{"restaurantId", outletId ? Json(*outletId) : Json()}},
         .sources = m_workspace->sources(),
-        .onSave = [workspace](Json values) {
-            values["action"] = "create";
-            return sendTicket(workspace, std::move(values));
-        },
+        .onSave =
+            [workspace](Json values) {
+                values["action"] = "create";
+                return sendTicket(workspace, std::move(values));
+            },
     };
     co_await openForm(std::move(request));
 }
@@ -319,12 +319,13 @@ QCoro::Task<void> RecordCommands::payOrder(Json order, double amount) {
             field("reference", "Reference"),
         }),
         .sources = m_workspace->sources(),
-        .onSave = [workspace, orderId, paid](Json values) {
-            values["amount"] = paid;
-            return sendCommand(workspace, "order.pay",
-                               {{"orderId", orderId}, {"payments", Json::array({values})}},
-                               QStringLiteral("Payment recorded."));
-        },
+        .onSave =
+            [workspace, orderId, paid](Json values) {
+                values["amount"] = paid;
+                return sendCommand(workspace, "order.pay",
+                                   {{"orderId", orderId}, {"payments", Json::array({values})}},
+                                   QStringLiteral("Payment recorded."));
+            },
     };
     co_await openForm(std::move(request));
 }
@@ -336,14 +337,15 @@ QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
     QPointer<NativeWorkspace> workspace = m_workspace;
     RecordFormRequest request{
         .title = resolve ? QStringLiteral("Resolve ticket") : QStringLiteral("Reply to ticket"),
-        .fields = resolve ? Json::array()
-                          : Json::array({field("message", "Reply", "textarea", true)}),
+        .fields =
+            resolve ? Json::array() : Json::array({field("message", "Reply", "textarea", true)}),
         .sources = m_workspace->sources(),
-        .onSave = [workspace, id, resolve](Json values) {
-            values["action"] = resolve ? "resolve" : "reply";
-            values["id"] = id;
-            return sendTicket(workspace, std::move(values));
-        },
+        .onSave =
+            [workspace, id, resolve](Json values) {
+                values["action"] = resolve ? "resolve" : "reply";
+                values["id"] = id;
+                return sendTicket(workspace, std::move(values));
+            },
     };
     co_await openForm(std::move(request));
 }
@@ -359,11 +361,12 @@ QCoro::Task<void> RecordCommands::editSettings() {
         .fields = records(page.fields),
         .initial = settingsOf(m_workspace->pageData()),
         .sources = m_workspace->sources(),
-        .onSave = [workspace, category](Json values) {
-            return sendCommand(workspace, "settings.save",
-                               {{"category", category}, {"values", std::move(values)}},
-                               QStringLiteral("Settings saved."));
-        },
+        .onSave =
+            [workspace, category](Json values) {
+                return sendCommand(workspace, "settings.save",
+                                   {{"category", category}, {"values", std::move(values)}},
+                                   QStringLiteral("Settings saved."));
+            },
     };
     co_await openForm(std::move(request));
 }
@@ -377,8 +380,8 @@ QCoro::Task<void> RecordCommands::checkAttendance(bool checkIn) {
 QCoro::Task<void> RecordCommands::updateRiderAvailability() {
     Json fields = Json::array({field("online", "Available for deliveries", "checkbox")});
     Json initial = {{"online", true}};
-    co_await action("Update availability", "rider.availability", std::move(fields),
-                    Json::object(), std::move(initial));
+    co_await action("Update availability", "rider.availability", std::move(fields), Json::object(),
+                    std::move(initial));
 }
 
 QCoro::Task<void> RecordCommands::openForm(RecordFormRequest request) {

@@ -37,10 +37,9 @@ RowActionBar::RowActionBar(NativeWorkspace& workspace, Json record, QWidget* par
                                   rowActionName(action.label), this);
         flow->addWidget(button);
         m_buttons.emplace_back(button, action.enabledWhileBusy);
-        connect(button, &QPushButton::clicked, this,
-                [this, action = std::move(action), record] {
-                    QCoro::connect(m_commands->perform(action, record), this, [] {});
-                });
+        connect(button, &QPushButton::clicked, this, [this, action = std::move(action), record] {
+            QCoro::connect(m_commands->perform(action, record), this, [] {});
+        });
     }
     connect(&m_workspace, &NativeWorkspace::changed, this, &RowActionBar::render);
     render();

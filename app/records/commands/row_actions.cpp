@@ -89,10 +89,10 @@ Actions statusButtons(const Facts& facts, const char* command,
                       std::initializer_list<const char*> statuses) {
     Actions actions;
     for (const char* status : statuses)
-        actions.push_back(form(status, command,
-                               std::string_view(status) == "Seated" ? Json::array({tableField()})
-                                                                    : Json::array(),
-                               {{"id", facts.id}, {"status", status}}));
+        actions.push_back(
+            form(status, command,
+                 std::string_view(status) == "Seated" ? Json::array({tableField()}) : Json::array(),
+                 {{"id", facts.id}, {"status", status}}));
     return actions;
 }
 
@@ -134,14 +134,13 @@ const ActionRow actionTable[] = {
                 f.can("inventory.approve");
      },
      [](const Facts& f) {
-         return one(form("Adjust stock", "stock.adjust",
-                         {field("quantity", "Quantity change (+/-)", "number", true),
-                          reasonField()},
-                         {{"itemId", f.id}}));
+         return one(
+             form("Adjust stock", "stock.adjust",
+                  {field("quantity", "Quantity change (+/-)", "number", true), reasonField()},
+                  {{"itemId", f.id}}));
      }},
     {[](const Facts& f) {
-         return f.kind() == "resource" &&
-                (f.collection() == "menu" || f.collection() == "combos");
+         return f.kind() == "resource" && (f.collection() == "menu" || f.collection() == "combos");
      },
      [](const Facts& f) {
          return one(form("Delete item", "resource.delete", {reasonField()},
@@ -155,11 +154,13 @@ const ActionRow actionTable[] = {
          return one(
              {.label = "Edit staff", .kind = RowActionKind::EditStaff, .enabledWhileBusy = true});
      }},
-    {[](const Facts& f) { return f.orderKind() && f.can("kitchen") && orderSteps.contains(f.status); },
+    {[](const Facts& f) {
+         return f.orderKind() && f.can("kitchen") && orderSteps.contains(f.status);
+     },
      [](const Facts& f) {
          const auto& [title, next] = orderSteps.at(f.status);
-         return one(form(title, "order.status", Json::array(),
-                         {{"orderId", f.id}, {"status", next}}));
+         return one(
+             form(title, "order.status", Json::array(), {{"orderId", f.id}, {"status", next}}));
      }},
     {[](const Facts& f) {
          return f.orderKind() && f.can("bills") && f.balance > 0 && f.status != "Cancelled" &&
@@ -182,11 +183,11 @@ const ActionRow actionTable[] = {
          return f.orderKind() && f.can("refund") && number(atPath(f.record, "paidAmount")) > 0;
      },
      [](const Facts& f) {
-         return one(form("Refund", "order.refund",
-                         {field("amount", "Refund amount", "number", true, std::nullopt,
-                                std::nullopt, 0.01),
-                          field("method", "Refund method", "text", true), reasonField()},
-                         {{"orderId", f.id}}));
+         return one(form(
+             "Refund", "order.refund",
+             {field("amount", "Refund amount", "number", true, std::nullopt, std::nullopt, 0.01),
+              field("method", "Refund method", "text", true), reasonField()},
+             {{"orderId", f.id}}));
      }},
     {[](const Facts& f) { return f.delivery() && f.can("dispatch") && f.status == "Ready"; },
      [](const Facts& f) {
@@ -217,22 +218,24 @@ const ActionRow actionTable[] = {
      }},
     {[](const Facts& f) { return f.kind() == "tables" && f.can("tables") && f.can("waiter"); },
      [](const Facts& f) {
-         return one(form("Call waiter", "waiter.call", {field("reason", "Request")},
-                         {{"tableId", f.id}}));
+         return one(
+             form("Call waiter", "waiter.call", {field("reason", "Request")}, {{"tableId", f.id}}));
      }},
     {[](const Facts& f) { return f.kind() == "tables" && f.can("tables") && f.can("pos"); },
      [](const Facts& f) {
-         return one(form("Transfer orders", "table.transfer",
-                         {field("toTableId", "Destination table", "reference", true, std::nullopt,
-                                "tables")},
-                         {{"fromTableId", f.id}}));
+         return one(form(
+             "Transfer orders", "table.transfer",
+             {field("toTableId", "Destination table", "reference", true, std::nullopt, "tables")},
+             {{"fromTableId", f.id}}));
      }},
     {[](const Facts& f) { return f.collection() == "reservations" && f.status == "Booked"; },
      [](const Facts& f) {
          return statusButtons(f, "reservation.status", {"Seated", "Cancelled", "No show"});
      }},
     {[](const Facts& f) { return f.collection() == "waitlist" && f.status == "Waiting"; },
-     [](const Facts& f) { return statusButtons(f, "waitlist.status", {"Notified", "Cancelled"}); }},
+     [](const Facts& f) {
+         return statusButtons(f, "waitlist.status", {"Notified", "Cancelled"});
+     }},
     {[](const Facts& f) { return f.collection() == "waitlist" && f.status == "Notified"; },
      [](const Facts& f) {
          return statusButtons(f, "waitlist.status", {"Seated", "No show", "Cancelled"});
@@ -265,10 +268,11 @@ const ActionRow actionTable[] = {
     {[](const Facts& f) { return f.collection() == "payroll"; },
      [](const Facts& f) {
          return Actions{
-             form("Record attendance", "payroll.attendance",
-                  {field("date", "Date", "date", true),
-                   selectField("status", "Attendance", options({"Full day", "Absent", "Half day"}))},
-                  {{"payrollId", f.id}}),
+             form(
+                 "Record attendance", "payroll.attendance",
+                 {field("date", "Date", "date", true),
+                  selectField("status", "Attendance", options({"Full day", "Absent", "Half day"}))},
+                 {{"payrollId", f.id}}),
              form("Record salary payment", "payroll.pay",
                   {field("amount", "Amount", "number", true), field("date", "Date", "date", true),
                    field("method", "Method", "reference", true, std::nullopt, "paymentTypes")},
@@ -325,8 +329,7 @@ const ActionRow actionTable[] = {
                   {selectField("status", "Status", options({"Active", "Suspended"}))},
                   {{"restaurantId", f.id}}),
              form("Assign salesperson", "restaurant.assign",
-                  {field("salesPersonId", "Salesperson", "reference", true, std::nullopt,
-                         "users")},
+                  {field("salesPersonId", "Salesperson", "reference", true, std::nullopt, "users")},
                   {{"restaurantId", f.id}})};
      }},
     {[](const Facts& f) { return f.platform() && f.collection() == "leaves" && f.superadmin(); },
@@ -335,9 +338,7 @@ const ActionRow actionTable[] = {
                          {selectField("status", "Decision", options({"Approved", "Rejected"}))},
                          {{"id", f.id}}));
      }},
-    {[](const Facts& f) {
-         return f.platform() && f.collection() == "recruitment.applications";
-     },
+    {[](const Facts& f) { return f.platform() && f.collection() == "recruitment.applications"; },
      [](const Facts& f) {
          return Actions{
              form("Update stage", "recruit.stage",
@@ -403,7 +404,8 @@ std::vector<RowAction> rowActions(const NativeWorkspace& workspace, const Json& 
                       record);
 }
 
-std::vector<std::string> nextDeliveryStatuses(const Json& configuration, const std::string& status) {
+std::vector<std::string> nextDeliveryStatuses(const Json& configuration,
+                                              const std::string& status) {
     const Json configured = atPath(atPath(configuration, "transitions.delivery"), status);
     std::vector<std::string> next;
     if (configured.is_array()) {
@@ -446,7 +448,7 @@ Json receiptLines(const Json& purchase) {
     for (const Json& line : records(atPath(purchase, "lines")))
         rows.push_back({{"lineId", atPath(line, "id")},
                         {"quantity", numberJson(number(atPath(line, "quantity")) -
-                                                 number(atPath(line, "received")))}});
+                                                number(atPath(line, "received")))}});
     return rows;
 }
 

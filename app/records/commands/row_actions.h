@@ -12,13 +12,13 @@ class NativeWorkspace;
 
 // What a row action does when pressed.
 enum class RowActionKind {
-    Form,          // opens `fields` titled `label`, then sends `command` with the values + `extra`
-    Edit,          // the page's Edit form of the record (resource pages)
-    EditStaff,     // the staff form of the record (users pages)
+    Form,           // opens `fields` titled `label`, then sends `command` with the values + `extra`
+    Edit,           // the page's Edit form of the record (resource pages)
+    EditStaff,      // the staff form of the record (users pages)
     CollectPayment, // payOrder with `amount`
-    ReplyTicket,   // the ticket reply form
-    ResolveTicket, // the ticket resolve form
-    OpenMenu,      // the guest menu of a listed restaurant
+    ReplyTicket,    // the ticket reply form
+    ResolveTicket,  // the ticket resolve form
+    OpenMenu,       // the guest menu of a listed restaurant
 };
 
 // One button of a record's row actions, as data.

@@ -42,7 +42,8 @@ bool matches(std::string_view text, const std::regex& pattern) {
 }
 
 Json defaultRowColumns() {
-    return Json::array({field("name", "Name", "text", true), field("quantity", "Quantity", "number"),
+    return Json::array({field("name", "Name", "text", true),
+                        field("quantity", "Quantity", "number"),
                         field("amount", "Amount", "number")});
 }
 

@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -85,7 +86,25 @@ NativeFields::NativeFields(RecordForm& form, OpenForm open, QWidget* parent)
     for (const Json& descriptor : form.fields())
         m_layout->addWidget(buildEditor(descriptor));
     connect(&form, &RecordForm::changed, this, &NativeFields::render);
+    connect(&form, &RecordForm::validationFailed, this, &NativeFields::focusFirstInvalid);
     render();
+}
+
+void NativeFields::focusFirstInvalid() {
+    for (const Json& descriptor : m_form->fields()) {
+        const std::string key = fieldKey(descriptor);
+        if (!m_form->fieldError(key))
+            continue;
+        if (auto* editor = findChild<QWidget*>(objectNameFor(key))) {
+            editor->setFocus(Qt::OtherFocusReason);
+            for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget())
+                if (auto* area = qobject_cast<QScrollArea*>(ancestor)) {
+                    area->ensureWidgetVisible(editor);
+                    break;
+                }
+        }
+        return;
+    }
 }
 
 void NativeFields::render() {
@@ -128,9 +147,9 @@ QWidget* NativeFields::buildEditor(const Json& descriptor) {
         title->setBuddy(box);
         const auto choices = dropDownChoices(descriptor, form.sources());
         for (const Choice& choice : choices)
-            box->addItem(box->fontMetrics().elidedText(qtext(choice.name), Qt::ElideRight,
-                                                       choiceTextWidth),
-                         qtext(choice.id));
+            box->addItem(
+                box->fontMetrics().elidedText(qtext(choice.name), Qt::ElideRight, choiceTextWidth),
+                qtext(choice.id));
         box->setCurrentIndex(box->findData(qtext(label(atPath(form.value(), key)))));
         layout->addWidget(box);
         QLabel* message = messageLine(key, item);
@@ -171,10 +190,10 @@ QWidget* NativeFields::buildEditor(const Json& descriptor) {
             const Json chosen = atPath(m_form->value(), key);
             for (auto* chip : chips->findChildren<ui::Chip*>()) {
                 const std::string id = chip->property("choiceId").toString().toStdString();
-                const bool on = chosen.is_array() &&
-                                std::ranges::any_of(chosen, [&id](const Json& entry) {
-                                    return label(entry) == id;
-                                });
+                const bool on =
+                    chosen.is_array() && std::ranges::any_of(chosen, [&id](const Json& entry) {
+                        return label(entry) == id;
+                    });
                 chip->setChecked(on);
             }
         };
@@ -191,8 +210,8 @@ QWidget* NativeFields::buildEditor(const Json& descriptor) {
         listLayout->setContentsMargins(0, 0, 0, 0);
         listLayout->setSpacing(2);
         card->body()->addWidget(list);
-        auto* add = ui::button(QStringLiteral("Add row"), "text", objectNameFor(key, "add-row"),
-                               card);
+        auto* add =
+            ui::button(QStringLiteral("Add row"), "text", objectNameFor(key, "add-row"), card);
         add->setIcon(ui::icon("plus", ui::ColorScheme::brovana().primary));
         add->setAccessibleName(QStringLiteral("Add ") + name);
         card->body()->addWidget(add, 0, Qt::AlignLeft);

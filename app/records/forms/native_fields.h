@@ -30,6 +30,8 @@ signals:
 
 private:
     QWidget* buildEditor(const Json& field);
+    // Puts the keyboard focus on the first editor whose field did not pass.
+    void focusFirstInvalid();
 
     QPointer<RecordForm> m_form;
     OpenForm m_open;

@@ -6,6 +6,7 @@
 
 #include <QCoro/QCoroSignal>
 #include <QDialog>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -50,6 +51,14 @@ public:
         const QSize content = widget() ? widget()->sizeHint() : QSize();
         return {content.width() + verticalScrollBar()->sizeHint().width(), content.height() + 2};
     }
+
+protected:
+    // The fields' wished size does not reach the layouts outside a scrolling area by itself.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
 };
 
 QFrame* divider(QWidget* parent) {
@@ -74,6 +83,19 @@ public:
     void reject() override {
         if (m_form)
             m_form->cancel();
+    }
+
+protected:
+    // Grows with its content (messages under fields, the error line) up to its maximum height;
+    // the fields scroll beyond it.
+    bool event(QEvent* event) override {
+        const bool handled = QDialog::event(event);
+        if (event->type() == QEvent::LayoutRequest) {
+            const int wanted = std::min(sizeHint().height(), maximumHeight());
+            if (wanted > height())
+                resize(width(), wanted);
+        }
+        return handled;
     }
 
 private:
@@ -126,8 +148,8 @@ QCoro::Task<std::optional<Json>> editNativeRecord(QWidget* context, RecordFormRe
         co_return std::nullopt;
     auto form = std::make_unique<RecordForm>(std::move(request));
     const bool wide = applicationWindow(context)->width() > RecordDialog::wideWidth;
-    QPointer<QWidget> shell =
-        wide ? showAsDialog(*form, context->window()) : showAsSheet(*form, context->window());
+    QWidget* host = ui::overlayHost(context);
+    QPointer<QWidget> shell = wide ? showAsDialog(*form, host) : showAsSheet(*form, host);
     if (!form->isFinished())
         co_await qCoro(form.get(), &RecordForm::finished);
     if (shell)
@@ -148,8 +170,8 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     , m_fields(new NativeFields(form, formOpener(this), this))
     , m_error(ui::label({}, "error", this))
     , m_progress(new QProgressBar(this))
-    , m_cancel(ui::button(QStringLiteral("Cancel"), "text", QStringLiteral("record-form-cancel"),
-                          this))
+    , m_cancel(
+          ui::button(QStringLiteral("Cancel"), "text", QStringLiteral("record-form-cancel"), this))
     , m_submit(ui::button(form.request().submitLabel, "filled",
                           QStringLiteral("record-form-submit"), this)) {
     setObjectName(QStringLiteral("record-form"));
@@ -163,6 +185,8 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     m_fields->setContentsMargins(2, 0, 6, 0);
     if (!sheet)
         area->setFixedWidth(fieldsWidth);
+    // A form without fields only asks for confirmation.
+    area->setVisible(!form.fields().empty());
 
     m_error->setObjectName(QStringLiteral("record-form-error"));
     m_error->setWordWrap(true);
@@ -170,6 +194,9 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     m_progress->setObjectName(QStringLiteral("record-form-progress"));
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
+    QSizePolicy keepPlace = m_progress->sizePolicy();
+    keepPlace.setRetainSizeWhenHidden(true);
+    m_progress->setSizePolicy(keepPlace);
     for (QPushButton* button : {m_cancel, m_submit})
         button->setAutoDefault(false);
 

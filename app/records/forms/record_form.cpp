@@ -60,8 +60,12 @@ QString RecordForm::text(const std::string& key) const {
 }
 
 void RecordForm::setText(const std::string& key, const QString& text) {
-    if (!m_saving && !m_finished)
-        m_texts[key] = text;
+    if (m_saving || m_finished)
+        return;
+    m_texts[key] = text;
+    // Typing into a field that did not pass takes its message away until the next submit.
+    if (m_fieldErrors.erase(key) > 0)
+        emit changed();
 }
 
 void RecordForm::setValue(const std::string& key, Json value) {
@@ -131,6 +135,7 @@ QCoro::Task<void> RecordForm::submit() {
     m_error.reset();
     if (!validate()) {
         emit changed();
+        emit validationFailed();
         co_return;
     }
     writeTexts();
@@ -185,8 +190,8 @@ bool RecordForm::validate() {
         if (editorKind(descriptor) == EditorKind::Text)
             message = textError(descriptor, text(key).toStdString());
         else if (editorKind(descriptor) == EditorKind::Choice)
-            message = choiceError(
-                descriptor, chosenId(descriptor, atPath(m_value, key), m_request.sources));
+            message = choiceError(descriptor,
+                                  chosenId(descriptor, atPath(m_value, key), m_request.sources));
         if (message && !m_fieldErrors.contains(key))
             m_fieldErrors[key] = qtext(*message);
     }

@@ -53,7 +53,7 @@ public:
     const Json& value() const { return m_value; }
     const Json* field(const std::string& key) const;
 
-    // Text editors.
+    // Text editors. Typing clears the field's validation message.
     QString text(const std::string& key) const;
     void setText(const std::string& key, const QString& text);
     // Checkbox, drop-down and row editors.
@@ -82,6 +82,8 @@ public:
 
 signals:
     void changed();
+    // A submit stopped at fields that did not pass.
+    void validationFailed();
     void finished();
 
 private:

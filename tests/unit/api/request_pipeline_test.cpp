@@ -2,6 +2,12 @@
 #include "api/offline_workspace_cache.h"
 #include "api_test_support.h"
 
+#include <arpa/inet.h>
+#include <array>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace brovana::test {
 namespace {
 
@@ -140,9 +146,44 @@ TEST_F(RequestPipeline, RequestTextHandsBackTheAnswerUnreadAndFailsAsRequestDoes
     EXPECT_EQ(refused.error->statusCode(), 422);
 }
 
+// A loopback port whose queue of connections waiting to be accepted is full: the kernel drops
+// further connection attempts, so a client waits as it does for a server that has gone from the
+// network.
+class UnansweredPort {
+public:
+    UnansweredPort() {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        socklen_t length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            ADD_FAILURE() << "no listening socket";
+        m_port = ntohs(address.sin_port);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(filler, reinterpret_cast<sockaddr*>(&address), length);
+        }
+    }
+    ~UnansweredPort() {
+        for (const int filler : m_fillers)
+            ::close(filler);
+        ::close(m_listener);
+    }
+    std::string origin() const { return "http://127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_listener = -1;
+    std::array<int, 2> m_fillers{};
+    int m_port = 0;
+};
+
 TEST_F(RequestPipeline, UnreachableServerIsAConnectivityFailure) {
     ScriptedHttpServer gone;
     gone.stop();
+    UnansweredPort unanswered;
     preferences.setString(preference_keys::serverAddress, gone.origin().toStdString());
     server.setHandler([](const RecordedRequest&) { return ScriptedResponse::dropConnection(); });
 
@@ -151,13 +192,20 @@ TEST_F(RequestPipeline, UnreachableServerIsAConnectivityFailure) {
         std::string server;
         std::optional<ScriptedResponse> response;
         std::chrono::milliseconds timeout;
+        std::optional<std::chrono::milliseconds> connectTimeout;
+        bool unsent; // the server cannot have seen the request
     } cases[] = {
-        {"refused", gone.origin().toStdString(), {}, 20s},
-        {"dropped", server.origin().toStdString(), ScriptedResponse::dropConnection(), 20s},
+        {"refused", gone.origin().toStdString(), {}, 20s, std::nullopt, true},
+        {"dropped", server.origin().toStdString(), ScriptedResponse::dropConnection(), 20s,
+         std::nullopt, false},
         {"too slow to answer", server.origin().toStdString(),
-         ScriptedResponse::json(200, Json::object()).after(3s), 200ms},
+         ScriptedResponse::json(200, Json::object()).after(3s), 200ms, std::nullopt, false},
         {"too slow in total", server.origin().toStdString(),
-         ScriptedResponse::json(200, {{"padding", std::string(60, 'x')}}).trickled(25ms), 300ms},
+         ScriptedResponse::json(200, {{"padding", std::string(60, 'x')}}).trickled(25ms), 300ms,
+         std::nullopt, false},
+        {"no connection within the connect limit", unanswered.origin(), {}, 10min, 200ms, true},
+        {"connected in time, then too slow to answer", server.origin().toStdString(),
+         ScriptedResponse::json(200, Json::object()).after(3s), 400ms, 100ms, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -167,11 +215,13 @@ TEST_F(RequestPipeline, UnreachableServerIsAConnectivityFailure) {
         }
         RequestOptions options;
         options.timeout = c.timeout;
+        options.connectTimeout = c.connectTimeout;
         const auto outcome = get("/api/session", options);
         ASSERT_TRUE(outcome.error) << outcome.unexpected;
         EXPECT_EQ(outcome.error->message(), messages::couldNotConnect);
         EXPECT_TRUE(outcome.error->connectivityFailure());
         EXPECT_FALSE(outcome.error->statusCode());
+        EXPECT_EQ(outcome.error->requestUnsent(), c.unsent);
     }
     EXPECT_EQ(api->sessionCookie(), "cookie-1");
 }
@@ -191,6 +241,17 @@ TEST_F(RequestPipeline, HeaderValuesWithLineBreaksAreNotSent) {
     const auto outcome = get("/api/public/cafe/table", options);
     ASSERT_TRUE(outcome.error);
     EXPECT_EQ(outcome.error->message(), messages::invalidHeaderValue);
+    EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(RequestPipeline, BodyWithATextThatIsNotUtf8IsNotSent) {
+    RequestOptions options;
+    options.body = Json{{"command", "order.create"}, {"data", {{"note", "caf\xe9"}}}};
+    const auto outcome = get("/api/restaurant", options);
+    ASSERT_TRUE(outcome.error) << outcome.unexpected;
+    EXPECT_EQ(outcome.error->message(), messages::invalidRequestText);
+    EXPECT_FALSE(outcome.error->connectivityFailure());
+    EXPECT_FALSE(outcome.error->statusCode());
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -317,7 +378,9 @@ TEST_F(RequestPipeline, UnauthorizedAfterANewerSignInLeavesTheNewSessionAlone) {
 TEST_F(RequestPipeline, ForbiddenWorkspaceForgetsTheOfflineSession) {
     const std::pair<const char*, bool> cases[] = {
         {"/api/platform", false},
+        {"/api/restaurants", false},
         {"/api/restaurant", true},
+        {"/api/restaurant?since=4", true},
     };
     for (const auto& [path, forgets] : cases) {
         rememberOfflineSession();

@@ -20,6 +20,13 @@ TEST(Records, LabelTextForms) {
         {2.0, "2.0"},
         {2, "2"},
         {12.5, "12.5"},
+        {-0.25, "-0.25"},
+        // Large and small numbers in their usual decimal form, never with an exponent.
+        {1e20, "100000000000000000000.0"},
+        {1.5e21, "1500000000000000000000.0"},
+        {1e-7, "0.0000001"},
+        {0.1, "0.1"},
+        {std::int64_t{9007199254740993}, "9007199254740993"},
         {true, "true"},
         {"plain", "plain"},
     };

@@ -12,6 +12,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string signature("SQLite format 3\0", 16);
+const std::string noDatabase = "/nonexistent/selvaro_offline.db";
 
 // A plain SQLite file with a table of rows and a schema version, as an older build left it.
 void writePlainDatabase(const std::string& path) {
@@ -44,7 +45,8 @@ TEST(DbEncryption, ObtainKeyKeepsOnlyWellFormedKeys) {
         SequenceRandom random;
         if (stored)
             storage.entries[DbEncryption::keyEntry] = *stored;
-        const std::string key = OfflineFixture::await(DbEncryption(storage, random).obtainKey());
+        const std::string key =
+            OfflineFixture::await(DbEncryption(storage, random).obtainKey(noDatabase));
         EXPECT_TRUE(DbEncryption::isWellFormedKey(key));
         if (kept)
             EXPECT_EQ(key, *stored);
@@ -54,13 +56,41 @@ TEST(DbEncryption, ObtainKeyKeepsOnlyWellFormedKeys) {
     }
 }
 
+// Without its key an encrypted database cannot be read; a new key would only make way for an
+// empty database, so none is made while one exists.
+TEST(DbEncryption, NoNewKeyWhileAnEncryptedDatabaseMayNeedTheOldOne) {
+    OfflineFixture f;
+    f.open();
+    for (const std::optional<std::string>& stored :
+         {std::optional<std::string>(), std::optional<std::string>("not a key")}) {
+        SCOPED_TRACE(stored.value_or("<none>"));
+        MemorySecureStorage storage;
+        SequenceRandom random;
+        if (stored)
+            storage.entries[DbEncryption::keyEntry] = *stored;
+        EXPECT_THROW(OfflineFixture::await(DbEncryption(storage, random).obtainKey(f.path())),
+                     SecureStorageError);
+        EXPECT_EQ(storage.entries.contains(DbEncryption::keyEntry), stored.has_value());
+        if (stored) {
+            EXPECT_EQ(storage.entries[DbEncryption::keyEntry], *stored);
+        }
+    }
+    // A plain database (or none) needs no old key.
+    OfflineFixture plain;
+    plain.open(std::nullopt);
+    MemorySecureStorage storage;
+    SequenceRandom random;
+    EXPECT_TRUE(DbEncryption::isWellFormedKey(
+        OfflineFixture::await(DbEncryption(storage, random).obtainKey(plain.path()))));
+}
+
 TEST(DbEncryption, ObtainKeyFailsWhenStorageFails) {
     for (const bool failReads : {true, false}) {
         MemorySecureStorage storage;
         SequenceRandom random;
         storage.failReads = failReads;
         storage.failWrites = !failReads;
-        EXPECT_THROW(OfflineFixture::await(DbEncryption(storage, random).obtainKey()),
+        EXPECT_THROW(OfflineFixture::await(DbEncryption(storage, random).obtainKey(noDatabase)),
                      SecureStorageError);
     }
 }
@@ -133,10 +163,20 @@ TEST(DbEncryption, FailedMigrationLeavesTheOriginalUntouched) {
         file.seekp(1024);
         file << std::string(2048, 'x');
     };
+    // The backup is only a copy: a failure never writes it over the untouched original.
+    const auto damageBackupThenFail = [](const std::string& copy) {
+        std::ofstream(copy.substr(0, copy.size() - std::string(".encrypting").size()) +
+                          ".plain-backup",
+                      std::ios::binary | std::ios::trunc)
+            << "half a copy";
+        throw std::runtime_error("No space left on device.");
+    };
     const Case cases[] = {
         {"check fails on a corrupted copy", false, corruptCopy,
          "Encrypted database failed its check."},
         {"export of a damaged plain file", true, {}, nullptr},
+        {"disk full after the backup was damaged", false, damageBackupThenFail,
+         "No space left on device."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 
 namespace brovana::test {
 namespace {
@@ -269,6 +270,55 @@ TEST_F(LocalDatabaseTest, FileTheKeyCannotOpenIsSetAside) {
     await(db->setMeta("deviceId", "9F9F"));
     db.reset();
     EXPECT_EQ(await(open(otherKey)->meta("deviceId")), "9F9F");
+}
+
+// Another program holds the file locked (a second window, brovanactl, a backup tool): the open
+// waits for it a while and then fails; the file, with its unsynced sales, stays where it is.
+TEST_F(LocalDatabaseTest, LockedFileIsWaitedForAndNeverSetAside) {
+    {
+        auto db = open();
+        await(db->setMeta("lastEmail", "kept@example.test"));
+    }
+    const auto lock = [&] {
+        auto holder = std::make_unique<SqliteConnection>(path());
+        DbEncryption::applyKey(*holder, testKey);
+        holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                     "INSERT OR REPLACE INTO meta VALUES ('held', '1'); COMMIT");
+        return holder;
+    };
+    for (const bool released : {true, false}) {
+        SCOPED_TRACE(released ? "released after a moment" : "held throughout");
+        std::unique_ptr<SqliteConnection> holder = lock();
+        std::thread releasing;
+        if (released) {
+            releasing = std::thread([&holder] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                holder.reset();
+            });
+        }
+        std::unique_ptr<LocalDatabase> db;
+        try {
+            db = open();
+        } catch (const DatabaseError& error) {
+            EXPECT_FALSE(released) << error.what();
+        }
+        if (releasing.joinable())
+            releasing.join();
+        holder.reset();
+        EXPECT_EQ(db != nullptr, released);
+        const QStringList beside = QDir(folders.applicationSupport()).entryList(QDir::Files);
+        EXPECT_TRUE(beside.filter(".unreadable-").isEmpty()) << beside.join(' ').toStdString();
+        if (!db)
+            db = open();
+        EXPECT_EQ(await(db->meta("lastEmail")), "kept@example.test");
+    }
+}
+
+TEST_F(LocalDatabaseTest, LeftoverPlainBackupGoesOnceTheEncryptedFileOpens) {
+    open().reset();
+    std::ofstream(path() + ".plain-backup") << "plain copy left by a stopped encryption";
+    auto db = open();
+    EXPECT_FALSE(fs::exists(path() + ".plain-backup"));
 }
 
 TEST_F(LocalDatabaseTest, UnreadableFileWithoutKeyFails) {

@@ -1,6 +1,7 @@
 #include "offline/folder_printer.h"
 #include "offline/print_queue.h"
 #include "offline_fixture.h"
+#include "support/task_outcome.h"
 
 #include <QDir>
 #include <filesystem>
@@ -71,6 +72,24 @@ TEST_F(PrintQueueTest, UnwritableFolderKeepsJobsForTheNextSubmit) {
     EXPECT_EQ(printed(), (std::map<std::string, std::string>{
                              {"20260101000000128456-KOT-OFF-1.txt", "first\n"},
                              {"20260101000000128456-KOT-OFF-2.txt", "second\n"}}));
+    EXPECT_TRUE(await(db->unprintedJobs()).empty());
+}
+
+// Two orders taken at once: the second flush starts while the first is printing; each ticket is
+// printed once.
+TEST_F(PrintQueueTest, FlushesAtOncePrintEachJobOnce) {
+    // A clock that moves on at every reading gives every printed file a name of its own.
+    struct TickingClock final : Clock {
+        Instant now() const override { return current += milliseconds(1); }
+        mutable Instant current = fromEpochMillis(1'767'225'600'000);
+    } ticking;
+    FolderPrinter tickingPrinter(folder, ticking);
+    PrintQueue tickingQueue(*db, tickingPrinter);
+    auto first = capture(tickingQueue.submit("one\n", "OFF-1", "o1"));
+    auto second = capture(tickingQueue.submit("two\n", "OFF-2", "o1"));
+    expectNoFailure(QCoro::waitFor(std::move(first)));
+    expectNoFailure(QCoro::waitFor(std::move(second)));
+    EXPECT_EQ(printed().size(), 2u);
     EXPECT_TRUE(await(db->unprintedJobs()).empty());
 }
 

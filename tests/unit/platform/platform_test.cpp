@@ -3,6 +3,7 @@
 #include "platform/settings_preference_store.h"
 #include "support/fake_platform.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -27,7 +28,10 @@ TEST(FileSecureStorage, KeepsEntriesInAnOwnerOnlyFile) {
               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
-TEST(FileSecureStorage, CorruptFileReadsAsEmptyAndIsReplacedOnWrite) {
+// A damaged file is never read as empty (a missing database key would then be replaced, and the
+// database it opens set aside): it is set aside, the read fails saying so, and later calls
+// start a new file.
+TEST(FileSecureStorage, DamagedFileIsSetAsideAndReported) {
     test::TempUserFolders folders;
     const QString path = folders.applicationSupport() + "/secure-storage.json";
     QFile file(path);
@@ -35,6 +39,19 @@ TEST(FileSecureStorage, CorruptFileReadsAsEmptyAndIsReplacedOnWrite) {
     file.write("{not json");
     file.close();
     FileSecureStorage storage(path);
+    try {
+        storage.read("a");
+        ADD_FAILURE() << "a damaged file was read";
+    } catch (const SecureStorageError& error) {
+        EXPECT_NE(std::string(error.what()).find("secure-storage.json.damaged-"), std::string::npos)
+            << error.what();
+    }
+    const QStringList aside =
+        QDir(folders.applicationSupport()).entryList({"secure-storage.json.damaged-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(folders.applicationSupport() + "/" + aside[0]);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{not json");
     EXPECT_FALSE(storage.read("a"));
     storage.write("a", "1");
     EXPECT_EQ(storage.read("a"), "1");

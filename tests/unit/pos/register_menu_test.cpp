@@ -41,12 +41,9 @@ TEST(RegisterMenu, FiltersBySearchAndCategory) {
         Ids expected;
     };
     const Case cases[] = {
-        {"TIK", "", {"tikka"}},
-        {"a", "Drinks", {"chai"}},
-        {"", "Combos", {"thali"}},
-        {"", "Soups", {}},
-        {"zzz", "", {}},
-        {"", "", {"chai", "tikka", "catch", "thali"}},
+        {"TIK", "", {"tikka"}},    {"a", "Drinks", {"chai"}},
+        {"", "Combos", {"thali"}}, {"", "Soups", {}},
+        {"zzz", "", {}},           {"", "", {"chai", "tikka", "catch", "thali"}},
     };
     for (const Case& c : cases) {
         f.pos->setSearch(QString::fromUtf8(c.search));
@@ -95,9 +92,9 @@ TEST(RegisterItemSheet, FieldsFollowTheEntry) {
 TEST(RegisterDetails, OrderTypesDefaultsAndGuestFields) {
     const Json catalog = RegisterFixture::sampleCatalog();
     const Json staff = orderDetailsFields(catalog["diningOptions"], catalog["settings"], false);
-    EXPECT_EQ(keysOf(staff), (Ids{"type", "customer", "customerName", "phone", "table", "address",
-                                  "postcode", "distanceKm", "notes", "discount", "discountType",
-                                  "slot"}));
+    EXPECT_EQ(keysOf(staff),
+              (Ids{"type", "customer", "customerName", "phone", "table", "address", "postcode",
+                   "distanceKm", "notes", "discount", "discountType", "slot"}));
     // A disabled option is not offered; one without "enabled" is.
     EXPECT_EQ(staff[0]["options"], Json::parse(R"(["Dine-in","Takeaway","Delivery"])"));
     EXPECT_EQ(staff.back()["options"], Json::parse(R"(["Lunch","Dinner"])"));
@@ -112,12 +109,15 @@ TEST(RegisterDetails, OrderTypesDefaultsAndGuestFields) {
     };
     const Case cases[] = {
         // The first enabled default wins over a disabled one.
-        {catalog["diningOptions"], Json::object(),
+        {catalog["diningOptions"],
+         Json::object(),
          {{"type", "Takeaway"}, {"discountType", "percentage"}}},
-        {Json::parse(R"([{"name":"Dine-in"},{"name":"Bar"}])"), Json::object(),
+        {Json::parse(R"([{"name":"Dine-in"},{"name":"Bar"}])"),
+         Json::object(),
          {{"type", "Dine-in"}, {"discountType", "percentage"}}},
         {Json::array(), Json::object(), {{"type", "Takeaway"}, {"discountType", "percentage"}}},
-        {catalog["diningOptions"], {{"type", "Delivery"}, {"table", "T4"}},
+        {catalog["diningOptions"],
+         {{"type", "Delivery"}, {"table", "T4"}},
          {{"type", "Delivery"}, {"discountType", "percentage"}, {"table", "T4"}}},
     };
     for (const Case& c : cases)

@@ -202,7 +202,8 @@ TEST(RegisterPlace, WithAndWithoutPayment) {
         EXPECT_FALSE(f.pos->quote());
         EXPECT_EQ(f.pos->details(), Json::object()) << "the preset table is not kept";
         EXPECT_EQ(f.pos->lastPlaced(), "ord-1001");
-        EXPECT_EQ(f.prompts.notices, std::vector<QString>{QStringLiteral("Order ord-1001 placed.")});
+        EXPECT_EQ(f.prompts.notices,
+                  std::vector<QString>{QStringLiteral("Order ord-1001 placed.")});
     }
 }
 

@@ -34,7 +34,8 @@ TEST(DemoQuote, DiscountsArePercentOrFixedAndLimitedToTheSubtotal) {
         EXPECT_DOUBLE_EQ(number(quote["discountAmount"]), c.discountAmount) << c.discount;
         EXPECT_DOUBLE_EQ(number(quote["total"]), c.total) << c.discount;
         EXPECT_FALSE(quote.contains("taxAmount"));
-        EXPECT_EQ(quote["items"][0], Json({{"name", "Masala chai"}, {"qty", 2.0}, {"total", 120.0}}));
+        EXPECT_EQ(quote["items"][0],
+                  Json({{"name", "Masala chai"}, {"qty", 2.0}, {"total", 120.0}}));
     }
     EXPECT_EQ(NativeDemo::money(198), "\u20B9198.00");
 }

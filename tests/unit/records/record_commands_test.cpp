@@ -106,7 +106,8 @@ TEST_F(RecordCommandsTest, APaymentSendsOneEntryOfTheAmount) {
     };
     const Json order = {{"id", "o-1"}, {"status", "Ready"}, {"total", 500}, {"paidAmount", 200}};
     const auto actions = commands->rowActions(order);
-    const auto collect = std::ranges::find(actions, RowActionKind::CollectPayment, &RowAction::kind);
+    const auto collect =
+        std::ranges::find(actions, RowActionKind::CollectPayment, &RowAction::kind);
     ASSERT_NE(collect, actions.end());
     test::run(commands->perform(*collect, order));
 
@@ -115,8 +116,7 @@ TEST_F(RecordCommandsTest, APaymentSendsOneEntryOfTheAmount) {
     const auto sent = posts("/api/restaurant");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(atPath(sent[0].json(), "command"), "order.pay");
-    EXPECT_EQ(atPath(sent[0].json(), "data"),
-              Json::parse(R"({"orderId": "o-1",
+    EXPECT_EQ(atPath(sent[0].json(), "data"), Json::parse(R"({"orderId": "o-1",
                               "payments": [{"method": "card", "reference": "R-9", "amount": 300}]})"));
     EXPECT_EQ(person.errors, std::vector<QString>{});
     ASSERT_EQ(notices.size(), 1);
@@ -213,7 +213,8 @@ TEST_F(RecordCommandsTest, CatalogueFormsStartFromThePageData) {
         } else {
             EXPECT_EQ(std::ranges::count(keys, "adminEmail"), 0);
             EXPECT_EQ(initial["createAdmin"], false);
-            EXPECT_EQ(std::ranges::count(keys, "adminId"), std::string_view(role) == "sales_person");
+            EXPECT_EQ(std::ranges::count(keys, "adminId"),
+                      std::string_view(role) == "sales_person");
             EXPECT_EQ(initial.contains("adminId"), std::string_view(role) == "restaurant_admin");
         }
     }
@@ -296,9 +297,52 @@ TEST(SettingsDetails, KeysThatAreNotTextAreWrittenAsJson) {
     NativePage page;
     page.fields = Json::parse(R"([{"key": "a"}, {"key": {"x": 1}}, {"key": 5}, "stray"])");
     const Json data = {{"settings", {{"a", 1}, {"5", "five"}}}};
-    EXPECT_EQ(settingsDetails(page, data), Json::parse(R"({"a": 1, "{\"x\":1}": null, "5": "five"})"));
+    EXPECT_EQ(settingsDetails(page, data),
+              Json::parse(R"({"a": 1, "{\"x\":1}": null, "5": "five"})"));
     EXPECT_EQ(settingsDetails(page, {{"settings", "broken"}}),
               Json::parse(R"({"a": null, "{\"x\":1}": null, "5": null})"));
+}
+
+} // namespace
+} // namespace brovana
+
+namespace brovana {
+namespace {
+
+TEST_F(RecordCommandsTest, ResourceFormsStartWithTheirSwitches) {
+    openOn("menu", "restaurant_admin");
+    person.cancel = true;
+    test::run(commands->edit());
+    test::run(commands->edit(Json{{"id", "m1"}, {"name", "Dosa"}, {"available", false}}));
+    ASSERT_EQ(person.opened.size(), 2u);
+    EXPECT_EQ(person.opened[0].title, QStringLiteral("Add menu"));
+    EXPECT_EQ(person.opened[1].title, QStringLiteral("Edit menu"));
+    EXPECT_EQ(person.opened[0].fields, workspace->resourceFields());
+    for (const Json& descriptor : workspace->resourceFields()) {
+        if (label(descriptor["type"]) != "checkbox")
+            continue;
+        const std::string key = label(descriptor["key"]);
+        const bool on = key == "available" || key == "enabled" || key == "active";
+        EXPECT_EQ(person.opened[0].initial[key], on) << key;
+    }
+    EXPECT_EQ(person.opened[1].initial["available"], false) << "the record's own value wins";
+    EXPECT_EQ(person.opened[1].initial["name"], "Dosa");
+}
+
+TEST_F(RecordCommandsTest, TicketRepliesGoToSupportAndBecomeThePageData) {
+    openOn("orders");
+    person.fill = [](RecordForm& form) { form.setText("message", QStringLiteral("On it.")); };
+    test::run(commands->replyToTicket(Json{{"id", "t-7"}, {"status", "Open"}}, false));
+    person.fill = nullptr;
+    test::run(commands->replyToTicket(Json{{"id", "t-7"}}, true));
+    const auto sent = posts("/api/support");
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].json(),
+              Json::parse(R"({"message": "On it.", "action": "reply", "id": "t-7"})"));
+    EXPECT_EQ(sent[1].json(), Json::parse(R"({"action": "resolve", "id": "t-7"})"));
+    EXPECT_EQ(person.opened[1].title, QStringLiteral("Resolve ticket"));
+    EXPECT_EQ(workspace->pageResponse(), Json::parse(R"({"tickets": []})"));
+    EXPECT_FALSE(workspace->busy());
 }
 
 } // namespace

@@ -53,7 +53,8 @@ Json expenseFields() {
 }
 
 Json paymentTypes() {
-    return {{"paymentTypes", {{{"id", "cash"}, {"name", "Cash"}}, {{"id", "card"}, {"name", "Card"}}}}};
+    return {
+        {"paymentTypes", {{{"id", "cash"}, {"name", "Cash"}}, {{"id", "card"}, {"name", "Card"}}}}};
 }
 
 // A themed window of a given width in which forms are opened.
@@ -118,7 +119,7 @@ protected:
     QWidget* shell() const {
         QWidget* content = form();
         return content ? content->window() == &window ? content->parentWidget()->parentWidget()
-                                                       : content->window()
+                                                      : content->window()
                        : nullptr;
     }
 

@@ -6,9 +6,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QCoro/QCoroTimer>
-#include <gtest/gtest.h>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 
 namespace brovana {
 namespace {
@@ -101,11 +101,12 @@ TEST(FieldRules, SavedValues) {
 }
 
 TEST(FieldRules, DropDownChoices) {
-    const Json sources = {{"vendors", {{{"id", 7}, {"name", "Fresh Farms"}},
-                                       {{"id", "v2"}},
-                                       {{"id", 7}, {"name", "Duplicate"}},
-                                       {{"id", ""}, {"name", "No id"}},
-                                       "stray"}}};
+    const Json sources = {{"vendors",
+                           {{{"id", 7}, {"name", "Fresh Farms"}},
+                            {{"id", "v2"}},
+                            {{"id", 7}, {"name", "Duplicate"}},
+                            {{"id", ""}, {"name", "No id"}},
+                            "stray"}}};
     const auto names = [](const std::vector<Choice>& choices) {
         std::vector<std::string> out;
         for (const auto& choice : choices)
@@ -113,8 +114,8 @@ TEST(FieldRules, DropDownChoices) {
         return out;
     };
     // A lookup path wins over fixed options; ids are text, the first name of an id is kept.
-    Json vendor = field("vendorId", "Supplier", "reference", true, Json::array({"ignored"}),
-                        "vendors");
+    Json vendor =
+        field("vendorId", "Supplier", "reference", true, Json::array({"ignored"}), "vendors");
     EXPECT_EQ(names(dropDownChoices(vendor, sources)),
               (std::vector<std::string>{"7=Fresh Farms", "v2=v2"}));
     // Plain text options are both id and name; an optional field offers "None" first.
@@ -122,7 +123,10 @@ TEST(FieldRules, DropDownChoices) {
     EXPECT_EQ(names(dropDownChoices(shift, sources)),
               (std::vector<std::string>{"=None", "opening=opening", "closing=closing"}));
     // "source" is read when "collection" is absent.
-    const Json bySource = {{"key", "v"}, {"label", "V"}, {"type", "select"}, {"required", true},
+    const Json bySource = {{"key", "v"},
+                           {"label", "V"},
+                           {"type", "select"},
+                           {"required", true},
                            {"source", "vendors"}};
     EXPECT_EQ(dropDownChoices(bySource, sources).size(), 2u);
 }
@@ -187,8 +191,7 @@ TEST(RecordForm, ChoicesAndSwitchesSaveTheirValues) {
         form.toggleChoice("events", id);
     test::run(form.submit());
     ASSERT_EQ(probe.saved.size(), 1u);
-    EXPECT_EQ(probe.saved[0],
-              Json::parse(R"({"vendorId": "v1", "priority": "", "active": false,
+    EXPECT_EQ(probe.saved[0], Json::parse(R"({"vendorId": "v1", "priority": "", "active": false,
                               "events": ["a", "b"], "kind": ""})"));
     EXPECT_TRUE(form.isFinished());
     EXPECT_EQ(form.result(), probe.saved[0]);
@@ -208,6 +211,7 @@ TEST(RecordForm, TypedTextIsWrittenOnSubmitAndKeptAfterAFailedSave) {
     EXPECT_EQ(form.value()["amount"], 500) << "nothing is written while a field does not pass";
 
     form.setText("amount", QStringLiteral(" 300 "));
+    EXPECT_FALSE(form.fieldError("amount")) << "typing takes the message away";
     form.setText("reference", QStringLiteral("  R-1 "));
     test::run(form.submit());
     EXPECT_FALSE(form.saving());
@@ -232,8 +236,7 @@ TEST(RecordForm, CancelIsRefusedWhileSaving) {
                 co_await QCoro::sleepFor(std::chrono::milliseconds(5));
         }
     } gate;
-    RecordForm form({.title = "Confirm",
-                     .onSave = [&gate](Json) { return Gate::wait(&gate); }});
+    RecordForm form({.title = "Confirm", .onSave = [&gate](Json) { return Gate::wait(&gate); }});
     auto saving = form.submit();
     EXPECT_TRUE(form.saving());
     form.cancel();

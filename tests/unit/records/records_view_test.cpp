@@ -114,6 +114,14 @@ TEST_F(RecordsViewTest, WideTableFollowsSearchAndStatus) {
         texts << label->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("No my orders yet")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Records from your account will appear here.")));
+    // Every line of the wrapped text shows (the label is as high as its text at its width).
+    QCoreApplication::processEvents();
+    for (auto* label : empty->findChildren<QLabel*>()) {
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                << label->text().toStdString();
+        }
+    }
     // The chosen status stays offered while no row has it.
     EXPECT_TRUE(status->isVisible());
 }

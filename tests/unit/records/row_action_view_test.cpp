@@ -102,7 +102,8 @@ TEST_F(RowActionViewTest, TheDetailsDialogOffersTheRowActionsAndSendsThem) {
     view->openDetails(view->rows()[0]);
     ASSERT_NE(details(), nullptr);
     QStringList labels;
-    for (auto* button : details()->findChild<QWidget*>(QStringLiteral("row-actions"))
+    for (auto* button : details()
+                            ->findChild<QWidget*>(QStringLiteral("row-actions"))
                             ->findChildren<QPushButton*>())
         labels << button->text();
     EXPECT_EQ(labels.join(QStringLiteral(", ")).toStdString(),

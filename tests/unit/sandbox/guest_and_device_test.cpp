@@ -97,8 +97,9 @@ TEST_F(GuestAndDeviceTest, PairedKitchenAdvancesTicketsAndDisplaysNeedTheirToken
     EXPECT_EQ(post("/api/kitchen/device", advance, {}, {}, device).status, 409);
     const Answer after = get("/api/kitchen/device", {}, {}, device);
     for (const Json& order : after.body["db"]["orders"])
-        if (order["id"] == ticket["id"])
+        if (order["id"] == ticket["id"]) {
             EXPECT_EQ(order["status"], "Preparing");
+        }
 
     const Answer display = get("/api/display/display-main");
     EXPECT_EQ(display.status, 200);

@@ -47,8 +47,9 @@ TEST_F(RestaurantTest, EveryEndpointChecksSessionRoleOutletAndPermission) {
                                   ? get(c.path, c.cookie, c.outlet)
                                   : post(c.path, c.body, c.cookie, c.outlet);
         EXPECT_EQ(answer.status, c.status) << c.what << ": " << answer.body.dump().substr(0, 200);
-        if (c.status >= 400)
+        if (c.status >= 400) {
             EXPECT_TRUE(answer.body["error"].is_string()) << c.what;
+        }
     }
 }
 

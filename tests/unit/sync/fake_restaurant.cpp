@@ -7,8 +7,17 @@ namespace brovana::test {
 FakeRestaurant::FakeRestaurant(ScriptedHttpServer& server)
     : settings{{"name", "Main Street"}, {"currency", "INR"}}
     , menu(Json::array({{{"id", "m1"}, {"name", "Paneer Tikka"}, {"price", 100}},
-                        {{"id", "m2"}, {"name", "Lime Soda"}, {"price", 40}}})) {
+                        {{"id", "m2"}, {"name", "Lime Soda"}, {"price", 40}}}))
+    , m_server(server) {
     server.setHandler([this](const RecordedRequest& request) { return answer(request); });
+}
+
+void FakeRestaurant::setReachable(bool reachable) {
+    m_reachable = reachable;
+    if (reachable)
+        m_server.resume();
+    else
+        m_server.stop();
 }
 
 void FakeRestaurant::refuse(const std::string& name, int status, const std::string& error) {
@@ -34,14 +43,16 @@ Json FakeRestaurant::envelope(const std::string& outletId) {
 }
 
 ScriptedResponse FakeRestaurant::answer(const RecordedRequest& request) {
-    if (!reachable)
-        return ScriptedResponse::dropConnection();
     const std::string outletId = request.header("X-Outlet-Id").toStdString();
     const std::string target = request.target.toStdString();
     if (!target.starts_with("/api/restaurant"))
         return ScriptedResponse::json(404, {{"error", "Not found"}});
-    if (request.method == "POST")
-        return command(outletId, request);
+    if (request.method == "POST") {
+        ScriptedResponse response = command(outletId, request);
+        if (holdCommands)
+            response.heldUntilRelease();
+        return response;
+    }
     reads.push_back(outletId + " " + target);
     const auto since = target.find("?since=");
     if (since != std::string::npos &&

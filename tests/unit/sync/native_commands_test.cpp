@@ -36,12 +36,31 @@ TEST_F(NativeCommandsTest, LostAnswerIsRetriedWithTheSameKeyAndCompletesOnce) {
     EXPECT_EQ(sender.recoveryEntries()[0].retryCount, 1);
 
     // The server goes away: the retry is queued offline under the same key.
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     ASSERT_TRUE(change("order.create", data).value);
     EXPECT_TRUE(recovery().empty());
     ASSERT_EQ(outbox().size(), 1u);
     EXPECT_EQ(outbox()[0].idempotencyKey, restaurant.commands[0].idempotencyKey);
     EXPECT_EQ(outbox()[0].idempotencyKey.size(), 48u);
+}
+
+// The local database fails while the change is applied offline: the change ends recorded as
+// failed, the person reads a plain message, and recovery applies it once the disk is well.
+TEST_F(NativeCommandsTest, LocalStoreFailureLeavesTheChangeFailedWithAPlainMessage) {
+    pull("o1");
+    restaurant.setReachable(false);
+    breakStep("records", "INSERT");
+    const auto failed = change("order.create", {{"draft", draft()}});
+    heal();
+    ASSERT_TRUE(failed.error) << failed.unexpected;
+    EXPECT_EQ(failed.error->message().find("disk I/O"), std::string::npos)
+        << failed.error->message();
+    EXPECT_EQ(recovery(), std::vector<std::string>{"o1 order.create failed"});
+    EXPECT_EQ(sender.recoveryEntries()[0].retryCount, 1);
+
+    EXPECT_EQ(valueOf(sender.replayPending({"o1"})), 1);
+    EXPECT_TRUE(recovery().empty());
+    EXPECT_EQ(outbox().size(), 1u);
 }
 
 TEST_F(NativeCommandsTest, UnfinishedOrRejectedChangesBlockOnlyTheirOutlet) {
@@ -55,7 +74,7 @@ TEST_F(NativeCommandsTest, UnfinishedOrRejectedChangesBlockOnlyTheirOutlet) {
 
     // A wallet payment refused offline (422) leaves the change rejected, blocking o2 until the
     // rejection is acknowledged.
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     const Json wallet = {{"orderId", "S-1"},
                          {"payments", Json::array({{{"method", "wallet"}, {"amount", 5}}})}};
     EXPECT_EQ(change("order.pay", wallet, "o2").error->statusCode(), 422);

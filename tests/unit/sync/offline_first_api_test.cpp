@@ -1,9 +1,13 @@
 #include "api/commands.h"
+#include "offline/db_encryption.h"
+#include "platform/file_secure_storage.h"
 #include "pricing/offline_quote.h"
+#include "sync/native_commands.h"
 #include "sync/outlet_request.h"
 #include "sync_fixture.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace brovana::test {
 namespace {
@@ -15,7 +19,7 @@ using OfflineFirstApiTest = FacadeTest;
 
 TEST_F(OfflineFirstApiTest, OfflineFailuresCarryTheirMessages) {
     pull("o1");
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     struct Case {
         const char* name;
         std::string path;
@@ -67,7 +71,7 @@ TEST_F(OfflineFirstApiTest, OfflineFailuresCarryTheirMessages) {
 
 TEST_F(OfflineFirstApiTest, OfflineReadsAndQuotesComeFromTheLocalCopy) {
     pull("o1");
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     const Json workspace = valueOf(api->request("/api/restaurant", outletRequest("o1")));
     EXPECT_EQ(workspace.value("offline", Json()), true);
     EXPECT_EQ(workspace["db"]["settings"]["name"], "Main Street");
@@ -78,7 +82,7 @@ TEST_F(OfflineFirstApiTest, OfflineReadsAndQuotesComeFromTheLocalCopy) {
     EXPECT_EQ(answer["quote"], estimateQuote(workspace["db"], draft(2)));
     EXPECT_EQ(answer["quote"]["total"], 200.0);
 
-    restaurant.reachable = true;
+    restaurant.setReachable(true);
     const Json online = valueOf(api->request(
         "/api/restaurant",
         outletRequest("o1", commandBody("quote", std::nullopt, {{"draft", draft(2)}}))));
@@ -88,7 +92,7 @@ TEST_F(OfflineFirstApiTest, OfflineReadsAndQuotesComeFromTheLocalCopy) {
 
 TEST_F(OfflineFirstApiTest, OfflineOrderIsNumberedAppliedQueuedAndPrinted) {
     pull("o1");
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     const Json payments = Json::array({{{"method", "cash"}, {"amount", 50}}});
     const auto created =
         send("order.create", {{"draft", draft(2)}, {"payments", payments}, {"expectedTotal", 1}},
@@ -120,7 +124,7 @@ TEST_F(OfflineFirstApiTest, OfflineOrderIsNumberedAppliedQueuedAndPrinted) {
     const auto paid =
         send("order.pay", {{"orderId", number},
                            {"payments", Json::array({{{"method", "card"}, {"amount", 150}}})}});
-    ASSERT_TRUE(paid.value) << paid.error->message();
+    ASSERT_TRUE(paid.value) << failureOf(paid);
     const auto merged = outbox();
     ASSERT_EQ(merged.size(), 1u);
     EXPECT_EQ(merged[0].data["payments"].size(), 2u);
@@ -139,7 +143,7 @@ TEST_F(OfflineFirstApiTest, OfflineOrderIsNumberedAppliedQueuedAndPrinted) {
 
 TEST_F(OfflineFirstApiTest, CommandWaitsBehindPendingEntriesAndSendsOnceTheyAreGone) {
     pull("o1");
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     ASSERT_TRUE(send("order.create", {{"draft", draft()}}).value);
 
     // Still unreachable: the sync before the command fails and the command queues behind.
@@ -148,7 +152,7 @@ TEST_F(OfflineFirstApiTest, CommandWaitsBehindPendingEntriesAndSendsOnceTheyAreG
 
     // The server refuses the first entry: it is rejected, the second is sent, and a new
     // command goes straight to the server.
-    restaurant.reachable = true;
+    restaurant.setReachable(true);
     restaurant.refuse("order.create", 422, "Menu item retired.");
     const auto online = send("order.cancel", {{"orderId", "S-9"}});
     ASSERT_TRUE(online.value) << online.error->message();
@@ -159,6 +163,80 @@ TEST_F(OfflineFirstApiTest, CommandWaitsBehindPendingEntriesAndSendsOnceTheyAreG
     EXPECT_EQ(restaurant.commands.back().name, "order.cancel");
 }
 
+// A payment taken online for an order that was created offline and has since been sent names
+// the order by the server's id, as the queued payment would.
+TEST_F(OfflineFirstApiTest, DirectCommandNamesASentOfflineOrderByTheServersId) {
+    pull("o1");
+    restaurant.setReachable(false);
+    NativeCommands sender(*api, std::string("u1"));
+    const auto created = outcomeOf(sender.send(
+        "/api/restaurant", commandBody("order.create", std::nullopt, {{"draft", draft()}}), "o1"));
+    ASSERT_TRUE(created.value);
+    const Json number = (*created.value)["result"]["orderId"];
+    restaurant.setReachable(true);
+    run(api->sync().syncNow("o1"));
+
+    const Json payments = Json::array({{{"method", "cash"}, {"amount", 100}}});
+    const auto paid = outcomeOf(sender.send(
+        "/api/restaurant",
+        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
+        "o1"));
+    ASSERT_TRUE(paid.value) << failureOf(paid);
+    EXPECT_EQ(restaurant.commands.back().name, "order.pay");
+    EXPECT_EQ(restaurant.commands.back().data["orderId"], "S-1");
+    EXPECT_TRUE(sender.recoveryEntries().empty());
+}
+
+// The secure-storage file holding the database key is damaged: the terminal says so and keeps
+// the database, with its unsynced sales, where it is, rather than making a new key for an
+// empty one.
+TEST(OfflineFirstApiOpen, DamagedKeyStoreNeitherMakesANewKeyNorSetsTheDatabaseAside) {
+    TempUserFolders folders;
+    MemoryPreferenceStore preferences;
+    FakeClock clock;
+    SequenceRandom random;
+    const QString storePath = folders.applicationSupport() + "/secure-storage.json";
+    FileSecureStorage storage(storePath);
+    const auto open = [&] {
+        return outcomeOf(OfflineFirstApi::open(OfflineServices{.preferences = preferences,
+                                                               .secureStorage = storage,
+                                                               .folders = folders,
+                                                               .clock = clock,
+                                                               .random = random,
+                                                               .defaultServer = std::nullopt}));
+    };
+    {
+        auto first = open();
+        ASSERT_TRUE(first.value);
+        run((*first.value)->database().setMeta("lastEmail", "kept@example.test"));
+        (*first.value)->close();
+    }
+    const QString databasePath = QDir(folders.applicationSupport()).filePath("selvaro_offline.db");
+    QFile database(databasePath);
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    const QByteArray before = database.readAll();
+    database.close();
+    QFile store(storePath);
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    store.write("{\"brovana-offline-db-key\": \"00112233");
+    store.close();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const auto reopened = open();
+        ASSERT_TRUE(reopened.error) << reopened.unexpected;
+        EXPECT_NE(reopened.error->message().find("key"), std::string::npos)
+            << reopened.error->message();
+        EXPECT_FALSE(storage.read(DbEncryption::keyEntry));
+    }
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    EXPECT_EQ(database.readAll(), before);
+    const QStringList beside = QDir(folders.applicationSupport()).entryList(QDir::Files);
+    EXPECT_TRUE(beside.filter(".unreadable-").isEmpty()) << beside.join(' ').toStdString();
+    EXPECT_EQ(beside.filter("secure-storage.json.damaged-").size(), 1)
+        << beside.join(' ').toStdString();
+}
+
 TEST_F(OfflineFirstApiTest, SignInFallsBackToTheCredentialCache) {
     server.enqueue(
         ScriptedResponse::json(200, session()).header("Set-Cookie", "tovik-session=abc; Path=/"));
@@ -167,7 +245,7 @@ TEST_F(OfflineFirstApiTest, SignInFallsBackToTheCredentialCache) {
     run(api->settle());
     EXPECT_EQ(QCoro::waitFor(api->database().meta("lastEmail")), "Cashier@Example.test");
 
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     struct Case {
         const char* name;
         std::string email;

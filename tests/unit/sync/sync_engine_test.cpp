@@ -13,11 +13,11 @@ class SyncEngineTest : public FacadeTest {
 protected:
     // Queues a command while the server is unreachable.
     void queue(const std::string& name, const Json& data, const std::string& outletId = "o1") {
-        const bool reachable = restaurant.reachable;
-        restaurant.reachable = false;
+        const bool reachable = restaurant.reachable();
+        restaurant.setReachable(false);
         const auto outcome = send(name, data, outletId);
         ASSERT_TRUE(outcome.value) << outcome.error->message();
-        restaurant.reachable = reachable;
+        restaurant.setReachable(reachable);
     }
     std::vector<std::string> sentCommands() const {
         std::vector<std::string> sent;
@@ -92,28 +92,37 @@ TEST_F(SyncEngineTest, RefusalsRetriesAndOutagesEndAsTheyShould) {
         int rejected;
         std::optional<bool> online;
         std::string message;
+        int attempts; // of the first entry
     };
+    const std::string busy = "The server is busy; offline changes will be retried.";
+    const std::vector<std::string> bothPending = {"order.create", "cash.move"};
     const std::vector<Case> cases = {
-        {"stale revision once", {{409, "The workspace changed. Reload."}}, {}, 0, true, ""},
+        {"stale revision once", {{409, "The workspace changed. Reload."}}, {}, 0, true, "", 0},
         {"stale revision twice",
          {{409, "The workspace changed."}, {409, "The workspace changed."}},
          {},
          1,
          true,
-         ""},
-        {"refused", {{422, "Menu item retired."}}, {}, 1, true, ""},
-        {"server error",
-         {{503, "Down for maintenance."}},
-         {"order.create", "cash.move"},
+         "",
+         1},
+        {"refused", {{422, "Menu item retired."}}, {}, 1, true, "", 1},
+        {"server error", {{503, "Down for maintenance."}}, bothPending, 0, std::nullopt, busy, 1},
+        {"request timeout", {{408, "Request timed out."}}, bothPending, 0, std::nullopt, busy, 1},
+        {"too many requests", {{429, "Slow down."}}, bothPending, 0, std::nullopt, busy, 1},
+        {"conflict of another kind",
+         {{409, "The order is being edited."}},
+         bothPending,
          0,
          std::nullopt,
-         "The server is busy; offline changes will be retried."},
+         busy,
+         1},
         {"signed out",
          {{401, "Sign in."}},
-         {"order.create", "cash.move"},
+         bothPending,
          0,
          std::nullopt,
-         "Sign in online again to send offline changes."},
+         "Sign in online again to send offline changes.",
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,6 +158,7 @@ TEST_F(SyncEngineTest, RefusalsRetriesAndOutagesEndAsTheyShould) {
         const auto all =
             outbox(c.rejected ? "rejected" : (c.pendingAfter.empty() ? "sent" : "pending"));
         ASSERT_FALSE(all.empty());
+        EXPECT_EQ(all[0].attempts, c.attempts);
         EXPECT_EQ(engine().failures(), c.pendingAfter.empty() ? 0 : failuresBefore + 1);
         if (c.rejected) {
             // The refused order stays in the local copy, flagged.
@@ -207,6 +217,60 @@ TEST_F(SyncEngineTest, AcknowledgementWithAnUnreadableWorkspaceIsSentButNotStore
     EXPECT_EQ(engine().failures(), 1);
 }
 
+// A success status whose body cannot be read tells nothing about the entry: it is tried again
+// later, like an answer that never came.
+TEST_F(SyncEngineTest, SuccessStatusWithAMalformedBodyIsTriedAgainLater) {
+    pull("o1");
+    queue("cash.move", {{"amount", 1}});
+    server.setHandler([&](const RecordedRequest& request) {
+        if (request.method == "POST")
+            return ScriptedResponse::raw(200, "application/json", R"({"result": [1,)");
+        return restaurant.answer(request);
+    });
+    run(engine().syncNow("o1"));
+    const auto pending = outbox();
+    ASSERT_EQ(pending.size(), 1u);
+    EXPECT_EQ(pending[0].attempts, 1);
+    EXPECT_EQ(pending[0].lastError, messages::invalidResponse);
+    EXPECT_EQ(engine().current().message, "The server is busy; offline changes will be retried.");
+    EXPECT_EQ(engine().failures(), 1);
+}
+
+// An entry that the server keeps failing holds back its own outlet, whose changes must go in
+// order, but after a few runs no longer the others; it is counted for review meanwhile.
+TEST_F(SyncEngineTest, EntryThatKeepsFailingHoldsBackOnlyItsOwnOutlet) {
+    pull("o1");
+    pull("o2");
+    queue("kitchen.serve", {{"orderId", "S-1"}}, "o1");
+    queue("cash.move", {{"amount", 2}}, "o2");
+    for (int i = 0; i < SyncEngine::stalledAfter; ++i)
+        restaurant.refuse("kitchen.serve", 500, "Internal error.");
+    const auto o2Sent = [&] {
+        const std::vector<std::string> sent = sentCommands();
+        return std::find(sent.begin(), sent.end(), "o2 cash.move") != sent.end();
+    };
+
+    int runs = 0;
+    while (!o2Sent() && runs < 3 * SyncEngine::stalledAfter) {
+        run(engine().syncNow("o2"));
+        ++runs;
+    }
+    EXPECT_EQ(runs, SyncEngine::stalledAfter);
+    const auto held = outbox();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].outletId, "o1");
+    EXPECT_EQ(held[0].attempts, SyncEngine::stalledAfter);
+    EXPECT_EQ(held[0].lastError, "Internal error.");
+    EXPECT_EQ(engine().current().stalled, 1);
+    EXPECT_EQ(engine().failures(), SyncEngine::stalledAfter);
+
+    // The server mends: the held entry goes and nothing is held any more.
+    run(engine().syncNow());
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_EQ(engine().current().stalled, 0);
+    EXPECT_EQ(engine().failures(), 0);
+}
+
 TEST_F(SyncEngineTest, UnchangedPullKeepsTheStoredWorkspace) {
     pull("o1");
     const Json before = *QCoro::waitFor(api->database().loadWorkspace("o1"));
@@ -220,7 +284,7 @@ TEST_F(SyncEngineTest, UnchangedPullKeepsTheStoredWorkspace) {
 TEST_F(SyncEngineTest, TimerBacksOffAfterFailuresAndManualSyncRunsRegardless) {
     pull("o1");
     queue("cash.move", {{"amount", 1}});
-    restaurant.reachable = false;
+    restaurant.setReachable(false);
     engine().start([] { return std::optional<std::string>("o1"); });
     for (int failure = 1; failure <= 4; ++failure) {
         run(engine().tick());
@@ -236,7 +300,7 @@ TEST_F(SyncEngineTest, TimerBacksOffAfterFailuresAndManualSyncRunsRegardless) {
     EXPECT_EQ(server.requests().size(), requestsBefore);
     EXPECT_EQ(engine().failures(), 4);
 
-    restaurant.reachable = true;
+    restaurant.setReachable(true);
     run(engine().syncNow());
     EXPECT_EQ(engine().failures(), 0);
     EXPECT_FALSE(engine().nextAttempt());

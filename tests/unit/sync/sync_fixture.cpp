@@ -1,7 +1,11 @@
 #include "sync_fixture.h"
 
 #include "api/commands.h"
+#include "offline/db_encryption.h"
+#include "offline/sqlite_connection.h"
 #include "sync/outlet_request.h"
+
+#include <QDir>
 
 namespace brovana::test {
 
@@ -18,6 +22,7 @@ FacadeTest::FacadeTest() {
 }
 
 FacadeTest::~FacadeTest() {
+    m_otherConnection.reset();
     api->close();
 }
 
@@ -31,10 +36,10 @@ Json FacadeTest::session() const {
 }
 
 void FacadeTest::pull(const std::string& outletId) {
-    const bool reachable = restaurant.reachable;
-    restaurant.reachable = true;
+    const bool reachable = restaurant.reachable();
+    restaurant.setReachable(true);
     run(api->sync().pull(outletId));
-    restaurant.reachable = reachable;
+    restaurant.setReachable(reachable);
 }
 
 Outcome<Json> FacadeTest::send(const std::string& name, const Json& data,
@@ -45,6 +50,33 @@ Outcome<Json> FacadeTest::send(const std::string& name, const Json& data,
 
 std::vector<OutboxEntry> FacadeTest::outbox(const std::string& status) {
     return QCoro::waitFor(api->database().outbox(std::nullopt, status));
+}
+
+SqliteConnection& FacadeTest::otherConnection() {
+    if (!m_otherConnection) {
+        m_otherConnection = std::make_unique<SqliteConnection>(
+            QDir(folders.applicationSupport()).filePath(LocalDatabase::fileName).toStdString());
+        DbEncryption::applyKey(*m_otherConnection,
+                               secureStorage.entries.at(DbEncryption::keyEntry));
+    }
+    return *m_otherConnection;
+}
+
+void FacadeTest::breakStep(const std::string& table, const std::string& event) {
+    otherConnection().exec("CREATE TRIGGER fault BEFORE " + event + " ON " + table +
+                           " BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END");
+}
+
+void FacadeTest::heal() {
+    otherConnection().exec("DROP TRIGGER IF EXISTS fault");
+}
+
+long long FacadeTest::scalar(const std::string& sql) {
+    return std::stoll(otherConnection().scalarText(sql));
+}
+
+QStringList FacadeTest::tickets() const {
+    return QDir(folders.documents() + "/Selvaro/print-queue").entryList(QDir::Files);
 }
 
 Json FacadeTest::draft(int quantity) {

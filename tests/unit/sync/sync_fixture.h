@@ -9,10 +9,15 @@
 #include "sync/offline_first_api.h"
 
 #include <QCoro/QCoroTask>
+#include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
+
+namespace brovana {
+class SqliteConnection;
+}
 
 namespace brovana::test {
 
@@ -32,6 +37,14 @@ protected:
                        const std::string& outletId = "o1",
                        std::optional<std::string> key = std::nullopt);
     std::vector<OutboxEntry> outbox(const std::string& status = "pending");
+    // Every `event` ("INSERT", "UPDATE") on `table` of the local database fails with a database
+    // error, as a full or failing disk makes it, until heal().
+    void breakStep(const std::string& table, const std::string& event);
+    void heal();
+    // The first column of the first row of sql over the local database, as a number.
+    long long scalar(const std::string& sql);
+    // The kitchen ticket files written so far.
+    QStringList tickets() const;
     // A draft of one line of product m1.
     static Json draft(int quantity = 1);
 
@@ -43,6 +56,11 @@ protected:
     ScriptedHttpServer server;
     FakeRestaurant restaurant{server};
     std::unique_ptr<OfflineFirstApi> api;
+
+private:
+    // A connection of its own to the facade's database file, as another program has.
+    SqliteConnection& otherConnection();
+    std::unique_ptr<SqliteConnection> m_otherConnection;
 };
 
 } // namespace brovana::test

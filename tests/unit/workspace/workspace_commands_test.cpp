@@ -55,8 +55,8 @@ protected:
 TEST_F(WorkspaceCommandTest, SendsWithTheRevisionAndOutletAndTakesTheAnswer) {
     auto workspace = openOn("orders");
     ASSERT_EQ(atPath(workspace->pageData(), "revision"), 7);
-    const Json result = valueOf(
-        workspace->command("order.status", {{"orderId", "o-1"}, {"status", "Preparing"}}));
+    const Json result =
+        valueOf(workspace->command("order.status", {{"orderId", "o-1"}, {"status", "Preparing"}}));
 
     EXPECT_EQ(result, Json::parse(R"({"id": "r-1"})"));
     const auto sent = posts("/api/restaurant");
@@ -114,7 +114,8 @@ TEST_F(WorkspaceCommandTest, RefusalsReachTheCallerWithTheirEffects) {
         *session = QCoro::waitFor(api->signIn("cashier@example.test", "pw"));
         commandStatus = 200;
         auto workspace = openOn("orders");
-        const int loadsBefore = requestsFor("/api/restaurant") - int(posts("/api/restaurant").size());
+        const int loadsBefore =
+            requestsFor("/api/restaurant") - int(posts("/api/restaurant").size());
         commandStatus = c.status;
         commandError = "Refused " + std::to_string(c.status) + ".";
 
@@ -128,8 +129,9 @@ TEST_F(WorkspaceCommandTest, RefusalsReachTheCallerWithTheirEffects) {
         const auto loads = [&] {
             return requestsFor("/api/restaurant") - int(posts("/api/restaurant").size());
         };
-        if (c.reloads)
+        if (c.reloads) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return loads() == loadsBefore + c.reloads; }));
+        }
         EXPECT_EQ(loads() - loadsBefore, c.reloads);
         // The refused change stays for review; clear it for the next case.
         for (const auto& rejected : queue.listRejected())
@@ -143,8 +145,9 @@ TEST_F(WorkspaceCommandTest, AnAnswerOfTheWrongShapeIsNotTakenAsTheWorkspace) {
     commandAnswer = Json{{"ok", true}};
     const auto refused = outcomeOf(workspace->command("resource.save", {{"collection", "menu"}}));
     ASSERT_TRUE(refused.error);
-    EXPECT_EQ(refused.error->message(),
-              "The server did not confirm this change. Review pending changes before trying again.");
+    EXPECT_EQ(
+        refused.error->message(),
+        "The server did not confirm this change. Review pending changes before trying again.");
     EXPECT_EQ(workspace->pageData(), before);
     EXPECT_FALSE(workspace->busy());
     // The unconfirmed change is kept for recovery, under one key.

@@ -2,22 +2,32 @@
 
 #include <QCoro/QCoroTask>
 #include <QTimer>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace brovana;
 using namespace brovana::test;
+
+namespace {
+
+// What the platform reports to Qt when the application changes its lifecycle state.
+void reportApplicationState(Qt::ApplicationState state) {
+    QWindowSystemInterface::handleApplicationStateChanged(state);
+    QWindowSystemInterface::flushWindowSystemEvents();
+}
+
+} // namespace
 
 TEST_F(WorkspaceTest, RefreshTimerReloadsOnlyBusyPagesWhileActiveAndIdle) {
     struct Case {
         const char* what;
         const char* page;
-        std::optional<Qt::ApplicationState> state;
+        Qt::ApplicationState state;
         bool busy;
         bool offline;
         int pending;
         bool reloads;
     };
     const Case cases[] = {
-        {"kitchen page", "kitchen", std::nullopt, false, false, 0, true},
         {"kitchen page in the foreground", "kitchen", Qt::ApplicationActive, false, false, 0, true},
         {"delivery page", "dispatch", Qt::ApplicationActive, false, false, 0, true},
         {"orders page without pending changes", "orders", Qt::ApplicationActive, false, false, 0,
@@ -46,8 +56,7 @@ TEST_F(WorkspaceTest, RefreshTimerReloadsOnlyBusyPagesWhileActiveAndIdle) {
         recovery.pending["out-main"] = c.pending;
         QCoro::waitFor(workspace->refreshRecoveryCount());
         ASSERT_EQ(workspace->pendingRecovery(), c.pending);
-        if (c.state)
-            workspace->setApplicationState(*c.state);
+        reportApplicationState(c.state);
         workspace->setBusy(c.busy);
 
         const int before = workspace->loadNumber();
@@ -60,6 +69,7 @@ TEST_F(WorkspaceTest, RefreshTimerReloadsOnlyBusyPagesWhileActiveAndIdle) {
 TEST_F(WorkspaceTest, RefreshTimerWaitsForAVisibleLoad) {
     auto workspace = makeWorkspace("kitchen");
     QCoro::waitFor(workspace->initialize());
+    reportApplicationState(Qt::ApplicationActive);
     holdRestaurant = true;
     auto visible = workspace->load();
     ASSERT_TRUE(workspace->loading());

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/json.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace brovana {
+
+// A command taken offline, as the local database applies it: in one transaction, so that a
+// failure or a stopped program leaves all of it or none of it.
+struct OfflineCommand {
+    std::string outletId;
+    std::string command;
+    std::string idempotencyKey;
+    // UTC ISO-8601 time at which the change was taken.
+    std::string recordedAt;
+    // The terminal identifier to keep when the terminal has none yet.
+    std::string newDeviceId;
+    // Whether the command takes the terminal's next local order number.
+    bool takesOrderNumber = false;
+};
+
+// What a command is decided on: the stored workspace with its local rows, the terminal
+// identifier, and the local order number drawn for it (empty when none was).
+struct OfflineBasis {
+    const Json& workspace;
+    std::string deviceId;
+    std::string localNumber;
+};
+
+// What a command does to the local copy.
+struct OfflineEffect {
+    // The command's result, handed back in the acknowledgement and kept for its replays.
+    Json result;
+    // The data of its outbox entry.
+    Json queuedData;
+    std::optional<std::string> localRef;
+    // (collection, record) pairs written into the local layer, in order.
+    std::vector<std::pair<std::string, Json>> records;
+    // For a payment: the local number of the order it pays. Its payments join that order's
+    // queued "order.create" while no push has read that entry; otherwise it is queued itself.
+    std::optional<std::string> paysOrder;
+    // A kitchen ticket to print: order id and text.
+    std::optional<std::pair<std::string, std::string>> ticket;
+};
+
+// Decides the effect; runs on the database's worker thread, so it must use only what it was
+// given. Refusals (std::invalid_argument) reach the caller and change nothing.
+using DecideOffline = std::function<OfflineEffect(const OfflineBasis& basis)>;
+
+// An applied command: its result, and whether its key had been applied before (the result is
+// then the one stored the first time and nothing changed now).
+struct OfflineApplied {
+    Json result;
+    bool repeated = false;
+};
+
+// An outbox entry taken for sending: its data as it stands now, and whether this push took it
+// (it had not been taken before).
+struct PushClaim {
+    Json data;
+    bool taken = false;
+};
+
+// The print job of an order's kitchen ticket.
+inline std::string kitchenJobId(const std::string& orderId) {
+    return "KOT:" + orderId;
+}
+
+} // namespace brovana
