@@ -164,6 +164,8 @@ private:
     void clearPageData();
     bool isLatest(int number) const { return number == m_loadNumber; }
     ChangeRecovery* recovery();
+    // Stores an outlet's answer as its offline copy; the notice to show when that failed, else "".
+    std::string keepOfflineCopy(const std::string& outletId, const Json& answer);
     // Starts a task that nobody waits for.
     void launch(QCoro::Task<void> task);
 
