@@ -27,7 +27,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace brovana::test {
@@ -40,23 +39,6 @@ bool eventually(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, 15000);
 }
 
-// Forms filled in as a person would: each takes the next values typed (none left dismisses it).
-struct TypedForms {
-    std::deque<Json> values;
-    std::vector<QString> errors;
-
-    OpenForm opener() {
-        return [this](RecordFormRequest request) {
-            std::optional<Json> typed;
-            if (!values.empty()) {
-                typed = values.front();
-                values.pop_front();
-            }
-            return fillForm(std::move(request), std::move(typed), errors);
-        };
-    }
-};
-
 // The public tools on a themed window, their forms typed from `forms`.
 struct ToolsScreen {
     ToolsScreen(OfflineFirstApi& api, SecureStorage& storage, const Clock& clock, int tab)
@@ -67,7 +49,7 @@ struct ToolsScreen {
         view.show();
     }
 
-    TypedForms forms;
+    ScriptedForms forms;
     NativePublicTools tools;
     PublicToolsView view;
 };
@@ -176,13 +158,13 @@ TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
     saveScreenshot(&view, QStringLiteral("public-tools-restaurants"));
 
     run(tools.chooseTab(NativePublicTools::KitchenDevice));
-    forms.values.push_back({{"code", "WRONG123"}});
+    forms.answers.push_back({{"code", "WRONG123"}});
     run(tools.pair());
     EXPECT_EQ(forms.errors, std::vector<QString>{"This pairing code is not valid."});
     EXPECT_EQ(openedDisplay(view), nullptr);
     saveScreenshot(&view, QStringLiteral("public-tools-kitchen"));
 
-    forms.values.push_back({{"code", "kitchen1"}});
+    forms.answers.push_back({{"code", "kitchen1"}});
     run(tools.pair());
     ASSERT_TRUE(secureStorage.entries.contains(kitchenTokenKey));
     LiveDisplayView* display = openedDisplay(view);
@@ -271,7 +253,7 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
     run(tools.load());
     saveScreenshot(&view, QStringLiteral("public-tools-queue"));
 
-    forms.values.push_back({{"slug", "sandbox-bistro-main"}});
+    forms.answers.push_back({{"slug", "sandbox-bistro-main"}});
     run(tools.openQueueBoard());
     LiveDisplayView* board = openedDisplay(view);
     ASSERT_NE(board, nullptr);
@@ -282,7 +264,7 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
     saveScreenshot(&view, QStringLiteral("live-display-queue"));
     board->findChild<QToolButton*>(QStringLiteral("screen-back"))->click();
 
-    forms.values.push_back({{"token", "display-main"}});
+    forms.answers.push_back({{"token", "display-main"}});
     run(tools.openCustomerDisplay());
     LiveDisplayView* counter = openedDisplay(view);
     ASSERT_NE(counter, nullptr);
@@ -306,7 +288,7 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
 TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
     ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::QueueAndCounter);
     auto& [forms, tools, view] = screen;
-    forms.values.push_back({{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}});
+    forms.answers.push_back({{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}});
     run(tools.openTableMenu());
     auto* menuView = qobject_cast<CustomerMenuView*>(view.openedScreen());
     ASSERT_NE(menuView, nullptr);
@@ -347,7 +329,7 @@ TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
     saveScreenshot(&view, QStringLiteral("guest-menu-receipt"));
 
     // Call the waiter: a request for table 1 reaches the restaurant.
-    forms.values.push_back({{"name", "Table one"}});
+    forms.answers.push_back({{"name", "Table one"}});
     run(menu.runAction(menu.actions().at(0)));
     EXPECT_TRUE(forms.errors.empty());
 

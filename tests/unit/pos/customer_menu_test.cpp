@@ -9,7 +9,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QUrl>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace brovana::test {
@@ -17,21 +16,14 @@ namespace {
 
 using Response = ScriptedResponse;
 
-// Forms answered in advance (none dismisses one); each runs its save step with the answer and a
-// failed save keeps its message, after which the guest cancels. Records shown are kept.
+// Forms filled from answers given in advance; the records shown are kept.
 class ScriptedGuestPrompts final : public CustomerMenuPrompts {
 public:
-    std::deque<std::optional<Json>> answers;
-    std::vector<RecordFormRequest> forms;
-    std::vector<QString> errors;
+    ScriptedForms forms;
     std::vector<std::pair<QString, Json>> shown;
 
     QCoro::Task<std::optional<Json>> editRecord(RecordFormRequest request) override {
-        forms.push_back(request);
-        std::optional<Json> values = answers.empty() ? std::nullopt : answers.front();
-        if (!answers.empty())
-            answers.pop_front();
-        return fillForm(std::move(request), std::move(values), errors);
+        return forms.fill(std::move(request));
     }
     void showRecord(QString title, Json record) override {
         shown.emplace_back(std::move(title), std::move(record));
@@ -194,16 +186,16 @@ TEST_F(CustomerMenuTest, ServiceButtonsFollowTheVisitAndSendTheirFormsValues) {
     EXPECT_EQ(away->actions().size(), 1u);
 
     const GuestAction reserve = away->actions()[0];
-    prompts.answers.push_back(Json{{"name", "Asha Rao"},
-                                   {"phone", "+91 98450"},
-                                   {"party", 4},
-                                   {"start", "2026-12-31T13:30:00.000Z"}});
+    prompts.forms.answers.push_back(Json{{"name", "Asha Rao"},
+                                         {"phone", "+91 98450"},
+                                         {"party", 4},
+                                         {"start", "2026-12-31T13:30:00.000Z"}});
     const std::size_t before = server().requests().size();
     run(away->runAction(reserve));
-    ASSERT_EQ(prompts.forms.size(), 1u);
-    EXPECT_EQ(prompts.forms[0].title, "Reserve a table");
-    EXPECT_EQ(prompts.forms[0].initial, (Json{{"name", "Asha Rao"}}));
-    EXPECT_EQ(prompts.forms[0].fields.size(), 4u);
+    ASSERT_EQ(prompts.forms.asked.size(), 1u);
+    EXPECT_EQ(prompts.forms.asked[0].title, "Reserve a table");
+    EXPECT_EQ(prompts.forms.asked[0].initial, (Json{{"name", "Asha Rao"}}));
+    EXPECT_EQ(prompts.forms.asked[0].fields.size(), 4u);
     ASSERT_EQ(server().requests().size(), before + 2);
     EXPECT_EQ(server().requests()[before].json(),
               (Json{{"command", "guest.reservation"},
@@ -225,10 +217,10 @@ TEST_F(CustomerMenuTest, ServiceButtonsFollowTheVisitAndSendTheirFormsValues) {
 
     commandStatus = 400;
     commandError = "This action needs a table.";
-    prompts.answers.push_back(Json{{"name", ""}});
+    prompts.forms.answers.push_back(Json{{"name", ""}});
     const std::size_t sentBefore = server().requests().size();
     run(table->runAction(table->actions()[0]));
-    EXPECT_EQ(prompts.errors, std::vector<QString>{"This action needs a table."});
+    EXPECT_EQ(prompts.forms.errors, std::vector<QString>{"This action needs a table."});
     EXPECT_EQ(server().requests().size(), sentBefore + 1);
     EXPECT_EQ(server().requests().back().json()["command"], "guest.waiter");
     EXPECT_EQ(server().requests().back().header("X-Table-Token"), "table-main-T1");

@@ -8,7 +8,6 @@
 
 #include <QCoro/QCoroTask>
 #include <QTest>
-#include <deque>
 #include <gtest/gtest.h>
 
 namespace brovana::test {
@@ -16,25 +15,15 @@ namespace {
 
 using Response = ScriptedResponse;
 
-// Forms answered in advance, as a person would fill them: each form takes the next values (none
-// dismisses it) and runs its save step with them; a failed save step keeps its message, and the
-// person then cancels. Screens opened are recorded.
+// Forms filled from answers given in advance; the screens opened are recorded.
 class ScriptedScreens final : public PublicToolsScreens {
 public:
-    std::deque<std::optional<Json>> answers;
-    std::vector<RecordFormRequest> forms;
-    std::vector<QString> formErrors;
+    ScriptedForms forms;
     std::vector<LiveDisplayTarget> displays;
     std::vector<std::pair<Json, std::optional<std::string>>> menus;
 
     QCoro::Task<std::optional<Json>> editRecord(RecordFormRequest request) override {
-        forms.push_back(request);
-        std::optional<Json> values;
-        if (!answers.empty()) {
-            values = answers.front();
-            answers.pop_front();
-        }
-        return fillForm(std::move(request), std::move(values), formErrors);
+        return forms.fill(std::move(request));
     }
     void openDisplay(LiveDisplayTarget target) override { displays.push_back(std::move(target)); }
     void openGuestMenu(Json restaurant, std::optional<std::string> tableToken) override {
@@ -62,14 +51,14 @@ protected:
 TEST_F(PublicToolsTest, PairingKeepsTheTokenOpensTheKitchenAndForgettingRemovesIt) {
     const std::string token(64, 'a');
     server.enqueue(Response::json(200, {{"token", token}, {"outletId", "out-main"}}));
-    screens.answers.push_back(Json{{"code", "kitchen1"}});
+    screens.forms.answers.push_back(Json{{"code", "kitchen1"}});
     run(tools.pair());
 
-    ASSERT_EQ(screens.forms.size(), 1u);
-    EXPECT_EQ(screens.forms[0].title, "Pair kitchen device");
-    EXPECT_EQ(screens.forms[0].submitLabel, "Pair");
-    EXPECT_EQ(screens.forms[0].fields[0]["label"], "Eight-character kitchen code");
-    EXPECT_EQ(screens.forms[0].fields[0]["required"], true);
+    ASSERT_EQ(screens.forms.asked.size(), 1u);
+    EXPECT_EQ(screens.forms.asked[0].title, "Pair kitchen device");
+    EXPECT_EQ(screens.forms.asked[0].submitLabel, "Pair");
+    EXPECT_EQ(screens.forms.asked[0].fields[0]["label"], "Eight-character kitchen code");
+    EXPECT_EQ(screens.forms.asked[0].fields[0]["required"], true);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].target, "/api/kitchen/claim");
     EXPECT_EQ(server.requests()[0].json(), (Json{{"code", "KITCHEN1"}}));
@@ -94,22 +83,22 @@ TEST_F(PublicToolsTest, PairingKeepsTheTokenOpensTheKitchenAndForgettingRemovesI
 
 TEST_F(PublicToolsTest, ARefusedOrUnkeptPairingStaysInTheFormAndStoresNothing) {
     server.enqueue(Response::json(404, {{"error", "This pairing code is not valid."}}));
-    screens.answers.push_back(Json{{"code", "wrong123"}});
+    screens.forms.answers.push_back(Json{{"code", "wrong123"}});
     run(tools.pair());
-    EXPECT_EQ(screens.formErrors, std::vector<QString>{"This pairing code is not valid."});
+    EXPECT_EQ(screens.forms.errors, std::vector<QString>{"This pairing code is not valid."});
 
     server.enqueue(Response::json(200, {{"outletId", "out-main"}}));
-    screens.answers.push_back(Json{{"code", "KITCHEN1"}});
+    screens.forms.answers.push_back(Json{{"code", "KITCHEN1"}});
     run(tools.pair());
-    EXPECT_EQ(screens.formErrors.size(), 2u);
+    EXPECT_EQ(screens.forms.errors.size(), 2u);
 
     secureStorage.failWrites = true;
     server.enqueue(Response::json(200, {{"token", "t-1"}}));
-    screens.answers.push_back(Json{{"code", "KITCHEN1"}});
+    screens.forms.answers.push_back(Json{{"code", "KITCHEN1"}});
     run(tools.pair());
-    EXPECT_EQ(screens.formErrors.back(), "This device could not keep its kitchen pairing.");
+    EXPECT_EQ(screens.forms.errors.back(), "This device could not keep its kitchen pairing.");
 
-    screens.answers.push_back(std::nullopt);
+    screens.forms.answers.push_back(std::nullopt);
     run(tools.pair());
     EXPECT_EQ(server.requests().size(), 3u);
     EXPECT_TRUE(screens.displays.empty());
@@ -179,19 +168,19 @@ TEST_F(PublicToolsTest, RestaurantLineSaysOpenOnlyWhenOpenIsTrue) {
 }
 
 TEST_F(PublicToolsTest, QueueEntriesOpenTheirScreensWithEncodedPaths) {
-    screens.answers = {Json{{"slug", "sandbox bistro/main"}}, Json{{"token", "display-main"}},
-                       Json{{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}},
-                       std::nullopt};
+    screens.forms.answers = {Json{{"slug", "sandbox bistro/main"}}, Json{{"token", "display-main"}},
+                             Json{{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}},
+                             std::nullopt};
     run(tools.openQueueBoard());
     run(tools.openCustomerDisplay());
     run(tools.openTableMenu());
     run(tools.openQueueBoard());
 
-    ASSERT_EQ(screens.forms.size(), 4u);
-    EXPECT_EQ(screens.forms[0].title, "Open queue board");
-    EXPECT_EQ(screens.forms[1].title, "Open customer display");
-    EXPECT_EQ(screens.forms[2].title, "Open table menu");
-    for (const RecordFormRequest& form : screens.forms)
+    ASSERT_EQ(screens.forms.asked.size(), 4u);
+    EXPECT_EQ(screens.forms.asked[0].title, "Open queue board");
+    EXPECT_EQ(screens.forms.asked[1].title, "Open customer display");
+    EXPECT_EQ(screens.forms.asked[2].title, "Open table menu");
+    for (const RecordFormRequest& form : screens.forms.asked)
         EXPECT_EQ(form.submitLabel, "Open");
     ASSERT_EQ(screens.displays.size(), 2u);
     EXPECT_EQ(screens.displays[0].path, "/api/public/sandbox%20bistro%2Fmain");
