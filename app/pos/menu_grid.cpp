@@ -258,16 +258,18 @@ void MenuGrid::reset() {
 void MenuGrid::updateGrid() {
     // The list keeps room for a scroll bar shown "as needed" and then wraps rows earlier than
     // the cells below allow: the bar is shown or hidden here, by whether the tiles overflow.
-    const int width = viewport()->width();
-    const int columns = columnsFor(width);
-    const int rows = model() ? (model()->rowCount() + columns - 1) / columns : 0;
     const int rowHeight = MenuTileDelegate::tileHeight + MenuTileDelegate::gap;
+    const int columnsBefore = columnsFor(viewport()->width());
+    const int rows = model() ? (model()->rowCount() + columnsBefore - 1) / columnsBefore : 0;
     const bool overflow = rows * rowHeight > viewport()->height();
     const auto policy = overflow ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
     if (verticalScrollBarPolicy() != policy)
         setVerticalScrollBarPolicy(policy);
-    // A row wraps when its cells fill the width exactly: cells are a pixel narrower than the
-    // width shared out, and the delegate places each tile by its column.
+    // The cells follow the width left beside the scroll bar just shown or hidden. A row wraps
+    // when its cells fill the width exactly: cells are a pixel narrower than the width shared
+    // out, and the delegate places each tile by its column.
+    const int width = viewport()->width();
+    const int columns = columnsFor(width);
     const QSize cell(std::max(1, width / columns - 1), rowHeight);
     if (gridSize() != cell)
         setGridSize(cell);

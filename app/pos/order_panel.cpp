@@ -212,7 +212,8 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
 
     connect(m_details, &QPushButton::clicked, this,
             [this] { ui::launch(this, detailsStep(m_register)); });
-    connect(m_review, &QPushButton::clicked, this, [this] { ui::launch(this, m_register.review()); });
+    connect(m_review, &QPushButton::clicked, this,
+            [this] { ui::launch(this, m_register.review()); });
     connect(m_send, &QPushButton::clicked, this,
             [this] { ui::launch(this, m_register.place(false)); });
     connect(m_collect, &QPushButton::clicked, this,

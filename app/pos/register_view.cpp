@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/transient_notice.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -240,6 +242,14 @@ void RegisterView::resizeEvent(QResizeEvent* event) {
 void RegisterView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     arrange();
+    // A cashier types a dish's name as soon as the register opens: the focus left outside it
+    // (after sign-in, on the navigation) moves to the dish search once the screen has settled.
+    QTimer::singleShot(0, this, [this] {
+        const QWidget* focused = QApplication::focusWidget();
+        if (isVisible() && m_search->isVisible() && !isAncestorOf(focused) &&
+            (!focused || focused->window() == window()))
+            m_search->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void RegisterView::keyPressEvent(QKeyEvent* event) {

@@ -45,7 +45,6 @@ DemoView::DemoView(NativeDemo& demo, QWidget* parent)
     , m_demo(demo)
     , m_title(ui::label({}, "headline"))
     , m_pages(new QStackedWidget) {
-    const auto scheme = ui::ColorScheme::brovana();
     setObjectName(QStringLiteral("demo-view"));
     setProperty("surface", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);

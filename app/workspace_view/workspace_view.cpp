@@ -43,8 +43,8 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard",   "backup", "assistant", "connections",
-                                           "report",      "discovery", "reports"};
+const std::set<std::string> detailKinds = {"dashboard", "backup",    "assistant", "connections",
+                                           "report",    "discovery", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;

@@ -19,7 +19,6 @@
 namespace brovana {
 namespace {
 
-
 Json largeOutlet(int orders) {
     Json db = {{"revision", 7},
                {"settings",

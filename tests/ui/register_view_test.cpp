@@ -9,12 +9,14 @@
 #include "server_fixture.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -146,6 +148,28 @@ TEST(RegisterGrid, ColumnsAndTileGeometry) {
               QRect((300 - 12) / 2 + 12, 0, (300 - 12) / 2, MenuTileDelegate::tileHeight));
 }
 
+// Narrowing the menu to one dish hides the scroll bar and clearing the search shows it again:
+// the tiles then still fill the columns of the narrower viewport, row by row.
+TEST(RegisterView, TilesKeepTheirColumnsWhenTheScrollBarComesBack) {
+    for (const int windowWidth : {1000, 1280}) {
+        RegisterWindow w(catalogue(), {windowWidth, 600});
+        auto* search = w.find<QLineEdit>(QStringLiteral("pos-search"));
+        QTest::keyClicks(search, QStringLiteral("butter ch"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.view->model()->rowCount(), 1);
+        search->clear();
+        QCoreApplication::processEvents();
+        MenuGrid* grid = w.view->grid();
+        ASSERT_TRUE(grid->verticalScrollBar()->isVisible()) << windowWidth;
+        const int columns = grid->columns();
+        EXPECT_LE(grid->gridSize().width() * columns, grid->viewport()->width()) << windowWidth;
+        const QRect first = grid->visualRect(w.view->model()->index(0));
+        const QRect last = grid->visualRect(w.view->model()->index(columns - 1));
+        EXPECT_EQ(last.y(), first.y()) << windowWidth;
+        EXPECT_GT(last.x(), first.x()) << windowWidth;
+    }
+}
+
 TEST(RegisterView, ArrangementFollowsTheWidth) {
     RegisterWindow w;
     EXPECT_EQ(w.view->arrangement(), RegisterView::Arrangement::SideBySide);
@@ -236,6 +260,26 @@ TEST(RegisterView, KeyboardSale) {
               QStringLiteral("Increase Paneer Tikka"));
     EXPECT_EQ(w.view->model()->data(w.view->model()->index(0), Qt::AccessibleTextRole),
               QStringLiteral("Samosa, INR 60.00"));
+}
+
+// When the register opens (after sign-in, or from the navigation) the keyboard focus is left
+// on whatever had it before: the cashier's first keystrokes must reach the dish search.
+TEST(RegisterView, OpeningTheRegisterPutsTheCursorInTheDishSearch) {
+    RegisterWindow w;
+    w.view->hide();
+    auto* elsewhere = new QLineEdit(w.window.get());
+    elsewhere->setObjectName(QStringLiteral("elsewhere"));
+    w.window->layout()->addWidget(elsewhere);
+    w.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window.get()));
+    elsewhere->setFocus();
+    w.view->show();
+    QCoreApplication::processEvents();
+    auto* search = w.find<QLineEdit>(QStringLiteral("pos-search"));
+    EXPECT_TRUE(search->hasFocus());
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("samosa"));
+    EXPECT_EQ(search->text(), QStringLiteral("samosa"));
+    EXPECT_TRUE(elsewhere->text().isEmpty());
 }
 
 TEST(RegisterView, FilteringTwoThousandDishesMakesNoWidgets) {
