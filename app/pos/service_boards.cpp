@@ -28,10 +28,6 @@ std::string plainNumber(const Json& value) {
 
 } // namespace
 
-bool isBoardKind(std::string_view kind) {
-    return kind == "kitchen" || kind == "kanban" || kind == "tables" || kind == "calendar";
-}
-
 std::vector<BoardColumn> statusBoardColumns(std::string_view kind, const Json& rows) {
     std::vector<BoardColumn> columns;
     const auto addColumn = [&columns](std::string_view status) {

@@ -10,9 +10,6 @@ namespace brovana {
 
 // How the service boards lay out the rows the record table would show for a page; no widgets.
 
-// True for the page kinds shown as boards: "kitchen", "kanban", "tables", "calendar".
-bool isBoardKind(std::string_view kind);
-
 // One column of a status board: its status and the rows in that status, in row order.
 struct BoardColumn {
     std::string status;

@@ -61,12 +61,25 @@ WorkspaceRegister::WorkspaceRegister(NativeWorkspace& workspace, QObject* parent
     connect(&m_workspace, &NativeWorkspace::changed, this, &WorkspaceRegister::followPageData);
 }
 
+WorkspaceRegister& WorkspaceRegister::of(NativeWorkspace& workspace) {
+    if (auto* found =
+            workspace.findChild<WorkspaceRegister*>(QString(), Qt::FindDirectChildrenOnly))
+        return *found;
+    return *new WorkspaceRegister(workspace, &workspace);
+}
+
+QString WorkspaceRegister::identityOf(const NativeWorkspace& workspace) {
+    return QStringLiteral("pos-") + QString::fromStdString(workspace.outletId().value_or(""));
+}
+
 NativeRegister& WorkspaceRegister::current() {
     const std::string outletId = m_workspace.outletId().value_or(std::string());
-    const QString identity = QStringLiteral("pos-") + QString::fromStdString(outletId);
+    const QString identity = identityOf(m_workspace);
     if (m_register && identity == m_identity)
         return *m_register;
-    delete m_register;
+    // Later: a view or a step of the old register may still be on the stack.
+    if (m_register)
+        m_register->deleteLater();
     m_identity = identity;
     NativeWorkspace* workspace = &m_workspace;
     RegisterHost host;
@@ -88,8 +101,7 @@ void WorkspaceRegister::followPageData() {
     if (!m_register || !onRegisterPage(m_workspace) || m_workspace.loading() ||
         m_workspace.pageData().empty())
         return;
-    if (QStringLiteral("pos-") + QString::fromStdString(m_workspace.outletId().value_or("")) !=
-        m_identity)
+    if (identityOf(m_workspace) != m_identity)
         return;
     m_register->setCatalog(m_workspace.pageData());
 }

@@ -21,6 +21,10 @@ class WorkspaceRegister final : public QObject {
     Q_OBJECT
 public:
     explicit WorkspaceRegister(NativeWorkspace& workspace, QObject* parent = nullptr);
+    // The registers of this workspace, kept as long as the workspace.
+    static WorkspaceRegister& of(NativeWorkspace& workspace);
+    // "pos-" + the workspace's current outlet id.
+    static QString identityOf(const NativeWorkspace& workspace);
 
     // The register of the current outlet, made afresh when the outlet changed.
     NativeRegister& current();

@@ -11,10 +11,13 @@ namespace brovana::ui {
 // cloud, cloud-off, cloud-done, sync, error, inbox, chevron-right, chevron-left, chevron-down,
 // more, close, restaurant, gear, shop, wallet, task, people, person, bag, shield, grid,
 // dashboard, receipt, kitchen, table, support, plus, minus, download, clock, info, open, check,
-// edit.
+// edit, trend, pending, boxes, restore, link, spark.
 QIcon icon(std::string_view name, QColor color);
 
 // True when the name has a drawing of its own.
 bool hasIcon(std::string_view name);
+
+// The icon of a navigation group ("Service", "Accounts", …); "grid" for any other.
+const char* groupIcon(std::string_view group);
 
 } // namespace brovana::ui

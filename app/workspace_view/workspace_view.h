@@ -21,7 +21,6 @@ namespace brovana {
 class NativeWorkspace;
 class RecordsView;
 class SidePanel;
-class WorkspaceRegister;
 namespace ui {
 class ElidedLabel;
 class Strip;
@@ -64,6 +63,7 @@ private:
     void renderStrips();
     void renderBody();
     QWidget* pageContent();
+    QMargins bodyMargins() const;
     void openDrawer();
     void closeDrawer();
     // Reads the pending changes of the current outlet and shows them in "Pending changes".
@@ -96,9 +96,10 @@ private:
     QWidget* m_bottomNav;
     QVBoxLayout* m_mainColumn;
     QPointer<QWidget> m_content;
+    QPointer<QLabel> m_heading;
+    QPointer<QVBoxLayout> m_bodyColumn;
     RecordsView* m_records = nullptr;
     std::string m_contentKey;
-    WorkspaceRegister* m_registers;
 };
 
 } // namespace brovana

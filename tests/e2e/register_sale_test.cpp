@@ -1,4 +1,5 @@
 #include "core/records.h"
+#include "model/native_page.h"
 #include "offline/local_database.h"
 #include "platform/clock.h"
 #include "platform/file_secure_storage.h"
@@ -271,6 +272,38 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     QCoro::waitFor(home->workspace()->load());
     EXPECT_EQ(ordersWithId(home->workspace()->pageData(), localNumber).size(), 0u);
     EXPECT_EQ(ordersWithId(home->workspace()->pageData(), serverId).size(), 1u);
+}
+
+// The order on the register stays while the cashier looks at another page; another outlet has
+// a register of its own, which starts empty.
+TEST_F(RegisterSale, TheOrderStaysAcrossPagesAndEachOutletHasItsOwn) {
+    signIn();
+    NativeWorkspace& workspace = *home->workspace();
+    const auto pageWithId = [&](const char* id) {
+        for (const NativePage& page : workspace.pages())
+            if (page.id == id)
+                return page;
+        ADD_FAILURE() << id;
+        return NativePage{};
+    };
+    clickDish("dish-samosa");
+    clickDish("dish-samosa");
+    workspace.navigate(pageWithId("orders"));
+    ASSERT_TRUE(eventually([&] { return !workspace.loading() && registerView() == nullptr; }));
+    workspace.navigate(pageWithId("pos"));
+    ASSERT_TRUE(eventually([&] { return !workspace.loading() && registerView() != nullptr; }));
+    EXPECT_EQ(pos().lines().size(), 2u);
+    EXPECT_EQ(pos().objectName(), QStringLiteral("pos-out-main"));
+
+    QCoro::waitFor(workspace.switchOutlet("out-harbour"));
+    ASSERT_TRUE(eventually([&] {
+        return !workspace.loading() && registerView() &&
+               pos().objectName() == QStringLiteral("pos-out-harbour");
+    }));
+    EXPECT_TRUE(pos().lines().empty());
+    EXPECT_EQ(find<RegisterView>("pos-register"), registerView());
+    clickDish("dish-samosa");
+    EXPECT_EQ(pos().lines().size(), 1u);
 }
 
 } // namespace
