@@ -10,15 +10,15 @@
 namespace brovana {
 
 ServiceBoardPage::ServiceBoardPage(NativeWorkspace& workspace, QWidget* parent)
-    : QWidget(parent)
-    // The records view takes the width class of its window once shown.
-    , m_records(new RecordsView(workspace, true)) {
+    : QWidget(parent) {
     setObjectName(QStringLiteral("board-page"));
+    // The records view takes the width class of its window once shown.
+    auto* records = new RecordsView(workspace, true);
+    const std::string kind = workspace.page() ? workspace.page()->kind : std::string();
+    records->setBoard(new ServiceBoard(kind, workspaceBoardHost(workspace, *records)));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_records);
-    const std::string kind = workspace.page() ? workspace.page()->kind : std::string();
-    m_records->setBoard(new ServiceBoard(kind, workspaceBoardHost(workspace, *m_records)));
+    layout->addWidget(records);
 }
 
 } // namespace brovana

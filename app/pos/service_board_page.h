@@ -5,7 +5,6 @@
 namespace brovana {
 
 class NativeWorkspace;
-class RecordsView;
 
 // A workspace page shown as a service board (kinds "kitchen", "kanban", "tables", "calendar"):
 // the page's records view, with its toolbar, filters and empty card, whose rows are laid out on
@@ -14,11 +13,6 @@ class ServiceBoardPage final : public QWidget {
     Q_OBJECT
 public:
     explicit ServiceBoardPage(NativeWorkspace& workspace, QWidget* parent = nullptr);
-
-    RecordsView* records() const { return m_records; }
-
-private:
-    RecordsView* m_records;
 };
 
 } // namespace brovana

@@ -99,6 +99,16 @@ struct Page {
         host.show();
         QTest::qWait(20);
     }
+    // Screenshots at the page's width and on a phone-sized window.
+    void saveWideAndNarrow(const QString& name) {
+        saveScreenshot(&host, name);
+        const QSize wide = host.size();
+        host.resize(400, 760);
+        QTest::qWait(20);
+        saveScreenshot(&host, name + QStringLiteral("-narrow"));
+        host.resize(wide);
+        QTest::qWait(20);
+    }
     ~Page() {
         if (auto* board = host.findChild<ServiceBoard*>())
             board->setParent(nullptr);
@@ -121,7 +131,7 @@ TEST(ServiceBoardView, AReadyKitchenOrderIsInTheThirdColumnWithCompleteAndLeaves
                       {"items", Json::array({{{"qty", 1}, {"name", "Filter Coffee"}}})}}});
     board.setRows(rows);
     Page page(board);
-    saveScreenshot(&page.host, QStringLiteral("board-kitchen"));
+    page.saveWideAndNarrow(QStringLiteral("board-kitchen"));
 
     EXPECT_EQ(texts(&board, QStringLiteral("board-column-header")),
               (QStringList{"New · 1", "Preparing · 1", "Ready · 1"}));
@@ -178,7 +188,7 @@ TEST(ServiceBoardView, AKanbanTaskWithAnUnknownStatusGetsItsOwnColumnAfterComple
                                 {"status", "In Progress"},
                                 {"dueDate", "2026-02-01"}}}));
     Page page(board);
-    saveScreenshot(&page.host, QStringLiteral("board-kanban"));
+    page.saveWideAndNarrow(QStringLiteral("board-kanban"));
     EXPECT_EQ(texts(&board, QStringLiteral("board-column-header")),
               (QStringList{"To Do · 1", "In Progress · 1", "Under Review · 0", "Completed · 0",
                            "Blocked · 1"}));
@@ -202,7 +212,7 @@ TEST(ServiceBoardView, TheTableFloorHighlightsTablesWithActiveOrdersAndWhatTheyO
                      {{"id", "T3"}, {"name", "Table 3"}, {"seats", 6}}});
     board.setRows(tables);
     Page page(board, 760);
-    saveScreenshot(&page.host, QStringLiteral("board-tables"));
+    page.saveWideAndNarrow(QStringLiteral("board-tables"));
 
     QWidget* free = cardOf(board, QStringLiteral("board-table"), QStringLiteral("T1"));
     QWidget* busy = cardOf(board, QStringLiteral("board-table"), QStringLiteral("T2"));
@@ -238,7 +248,7 @@ TEST(ServiceBoardView, TheCalendarListsDaysInOrderWithUnscheduledLast) {
                                     {"startDate", "2024-04-28"}}});
     board.setRows(rows);
     Page page(board, 700);
-    saveScreenshot(&page.host, QStringLiteral("board-calendar"));
+    page.saveWideAndNarrow(QStringLiteral("board-calendar"));
     QStringList days;
     for (auto* day : board.findChildren<QWidget*>(QStringLiteral("calendar-day")))
         days << day->property("day").toString();
