@@ -17,8 +17,6 @@ class RegisterPage final : public QWidget {
 public:
     explicit RegisterPage(NativeWorkspace& workspace, QWidget* parent = nullptr);
 
-    RegisterView* view() const { return m_view; }
-
 private:
     void followOutlet();
 
