@@ -67,6 +67,8 @@ public:
     const std::optional<std::string>& sessionCookie() const { return m_sessionCookie; }
     std::uint64_t serverGeneration() const { return m_serverGeneration; }
     OfflineWorkspaceCache& offlineCache() { return m_offlineCache; }
+    // The platform's storage for small secrets this client was given.
+    SecureStorage& secureStorage() { return m_secureStorage; }
 
     // Aborts running requests and refuses new ones as connectivity failures.
     virtual void close();

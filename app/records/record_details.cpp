@@ -129,10 +129,12 @@ void RecordDetailsGroup::build() {
     }
 }
 
-RecordDetailsDialog::RecordDetailsDialog(const Json& record, QWidget* parent, QWidget* actions)
+RecordDetailsDialog::RecordDetailsDialog(const Json& record, QWidget* parent, QWidget* actions,
+                                         const QString& givenTitle)
     : QDialog(parent) {
     setObjectName(QStringLiteral("record-details-dialog"));
-    const QString title = qtext(NativeWorkspace::title(record));
+    const QString title =
+        givenTitle.isEmpty() ? qtext(NativeWorkspace::title(record)) : givenTitle;
     setWindowTitle(title);
 
     auto* details = new RecordDetails(record);

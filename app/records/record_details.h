@@ -43,14 +43,14 @@ private:
     bool m_built = false;
 };
 
-// The details dialog: the record's title, its RecordDetails in a scrolling area 650 pixels wide,
-// then the record's actions (when given, placed in the dialog) and a "Close" button. It shows the
-// record as it was when opened.
+// The details dialog: the record's title (or the title given), its RecordDetails in a scrolling
+// area 650 pixels wide, then the record's actions (when given, placed in the dialog) and a "Close"
+// button. It shows the record as it was when opened.
 class RecordDetailsDialog final : public QDialog {
     Q_OBJECT
 public:
     explicit RecordDetailsDialog(const Json& record, QWidget* parent = nullptr,
-                                 QWidget* actions = nullptr);
+                                 QWidget* actions = nullptr, const QString& title = {});
 };
 
 } // namespace brovana

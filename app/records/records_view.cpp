@@ -147,13 +147,18 @@ void RecordsView::render() {
 
     const std::vector<std::string> columns = chooseColumns(current.kind, m_rows);
     const bool any = count > 0;
-    m_table->setVisible(any && m_wide);
-    m_cards->setVisible(any && !m_wide);
-    if (any && m_wide)
+    if (m_board) {
+        m_board->setVisible(any);
+        if (any)
+            m_board->setRows(m_rows);
+    }
+    m_table->setVisible(any && m_wide && !m_board);
+    m_cards->setVisible(any && !m_wide && !m_board);
+    if (any && m_wide && !m_board)
         m_table->setRows(m_rows, columns);
     else
         m_table->setRows(Json::array(), {});
-    m_cards->setRows(any && !m_wide ? m_rows : Json::array(), columns);
+    m_cards->setRows(any && !m_wide && !m_board ? m_rows : Json::array(), columns);
     if (any) {
         if (m_empty)
             m_empty->hide();
@@ -170,6 +175,14 @@ void RecordsView::render() {
         m_pagerPrevious->setEnabled(pager.canGoBack);
         m_pagerNext->setEnabled(pager.canGoForward);
     }
+}
+
+void RecordsView::setBoard(RecordsBoard* board) {
+    delete m_board;
+    m_board = board;
+    if (m_board)
+        m_layout->insertWidget(m_layout->indexOf(m_table), m_board);
+    render();
 }
 
 void RecordsView::showEmptyState(const std::string& pageTitle) {

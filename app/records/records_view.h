@@ -18,6 +18,14 @@ class RecordCommands;
 class RecordTable;
 class RecordsToolbar;
 
+// A view that lays out a page's rows by itself in place of the table and cards (the service
+// boards); it is given the rows after every filter whenever there is at least one.
+class RecordsBoard : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual void setRows(const Json& rows) = 0;
+};
+
 // The records of the workspace's current page: the toolbar, the page's own buttons (check in and
 // out on attendance pages, rider availability), then the record table on a window wider than 840
 // pixels or the record cards on a narrower one, or the empty state when no record passes; the
@@ -34,6 +42,8 @@ public:
 
     // Derives the rows afresh from the workspace and shows them.
     void render();
+    // Shows the rows on this board (made a child of the view) instead of the table and cards.
+    void setBoard(RecordsBoard* board);
     // The rows on screen, after every filter.
     const Json& rows() const { return m_rows; }
     bool wide() const { return m_wide; }
@@ -62,6 +72,7 @@ private:
     QWidget* m_empty = nullptr;
     RecordTable* m_table;
     RecordCards* m_cards;
+    RecordsBoard* m_board = nullptr;
     QWidget* m_pager;
     QLabel* m_pagerText;
     QToolButton* m_pagerPrevious;

@@ -175,6 +175,26 @@ QCoro::Task<void> SignInController::signOut() {
     co_await restore();
 }
 
+QCoro::Task<void> SignInController::browseRestaurants() {
+    if (m_signingIn)
+        co_return;
+    QPointer<SignInController> self(this);
+    std::optional<std::string> failure;
+    try {
+        co_await m_api.connectToAppServer();
+    } catch (const std::exception& error) {
+        failure = error.what();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        m_error = failure;
+        emit changed();
+        co_return;
+    }
+    emit publicToolsRequested();
+}
+
 void SignInController::setPinMode(bool pinMode) {
     m_pinMode = pinMode;
     m_formErrors = {};

@@ -39,6 +39,9 @@ public:
     // Validates, then signs in; invalid fields end in formErrors() and nothing is sent.
     QCoro::Task<void> signIn(std::string email, std::string secret);
     QCoro::Task<void> signOut();
+    // "Browse restaurants": connects, then asks for the public tools; a failure to connect
+    // becomes the error. Ignored while signing in.
+    QCoro::Task<void> browseRestaurants();
 
     void setPinMode(bool pinMode);
     void setShowSecret(bool show);
@@ -67,6 +70,8 @@ signals:
     void changed();
     // A sign-in succeeded: the secret field is to be emptied.
     void secretAccepted();
+    // The public tools should open over the sign-in screen.
+    void publicToolsRequested();
 
 private:
     void setSession(Json session);

@@ -152,6 +152,9 @@ QWidget* SignInForm::buildColumn() {
     m_demo = ui::button(QStringLiteral("Try demo"), "text", QStringLiteral("login-demo"));
     layout->addWidget(m_demo, 0, Qt::AlignHCenter);
     connect(m_demo, &QPushButton::clicked, this, &SignInForm::demoRequested);
+    m_browse = ui::button(QStringLiteral("Browse restaurants"), "text",
+                          QStringLiteral("login-browse-restaurants"));
+    layout->addWidget(m_browse, 0, Qt::AlignHCenter);
     layout->addStretch(2);
     auto* footer = ui::label(
         QStringLiteral("Brovana · Quendel · %1").arg(QDate::currentDate().year()), "caption");
@@ -167,6 +170,7 @@ QWidget* SignInForm::buildColumn() {
     connect(m_showSecret, &QAction::triggered, this,
             [this] { m_controller.setShowSecret(!m_controller.showSecret()); });
     connect(m_retry, &QPushButton::clicked, this, [this] { m_controller.restore(); });
+    connect(m_browse, &QPushButton::clicked, this, [this] { m_controller.browseRestaurants(); });
     return column;
 }
 
@@ -213,7 +217,7 @@ void SignInForm::render() {
 
     for (QWidget* w : {static_cast<QWidget*>(m_email), static_cast<QWidget*>(m_secret),
                        static_cast<QWidget*>(m_pinMode), static_cast<QWidget*>(m_submit),
-                       static_cast<QWidget*>(m_demo)})
+                       static_cast<QWidget*>(m_demo), static_cast<QWidget*>(m_browse)})
         w->setEnabled(!signingIn);
     // Disabling the fields took the keyboard focus away from them: give it back.
     if (m_wasSigningIn && !signingIn && isVisible())

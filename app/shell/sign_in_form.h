@@ -56,6 +56,7 @@ private:
     ui::Spinner* m_submitSpinner;
     QLabel* m_restoring;
     QPushButton* m_demo;
+    QPushButton* m_browse;
     bool m_wasSigningIn = false;
 };
 

@@ -1,5 +1,8 @@
 #include "shell/tovik_home.h"
 
+#include "core/records.h"
+#include "pos/customer_menu_view.h"
+#include "records/forms/record_dialog.h"
 #include "shell/sign_in_controller.h"
 #include "shell/sign_in_form.h"
 #include "sync/offline_first_api.h"
@@ -8,6 +11,7 @@
 #include "workspace_view/sync_status_bar.h"
 #include "workspace_view/workspace_view.h"
 
+#include <QCoro/QCoroTask>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -30,6 +34,8 @@ TovikHome::TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& pref
     setFocusProxy(m_form);
     connect(m_controller.get(), &SignInController::changed, this, &TovikHome::render);
     connect(m_form, &SignInForm::demoRequested, this, &TovikHome::openDemo);
+    connect(m_controller.get(), &SignInController::publicToolsRequested, this,
+            &TovikHome::openPublicTools);
     m_controller->restore();
 }
 
@@ -38,6 +44,9 @@ TovikHome::~TovikHome() {
     // service object.
     delete m_demoView;
     delete m_demo;
+    delete m_toolsView;
+    delete m_tools;
+    delete m_guestMenu;
     delete m_signedIn;
     delete m_workspace;
     delete m_form;
@@ -51,7 +60,10 @@ NativeWorkspace* TovikHome::workspace() const {
 
 void TovikHome::render() {
     if (!m_controller->signedIn()) {
-        m_stack->setCurrentWidget(m_demoView ? static_cast<QWidget*>(m_demoView) : m_form);
+        m_stack->setCurrentWidget(m_demoView    ? static_cast<QWidget*>(m_demoView)
+                                  : m_toolsView ? static_cast<QWidget*>(m_toolsView)
+                                                : m_form);
+        closeGuestMenu();
         if (m_signedIn)
             m_signedIn->deleteLater();
         if (m_workspace)
@@ -60,9 +72,52 @@ void TovikHome::render() {
         return;
     }
     closeDemo();
+    closePublicTools();
     if (!m_signedIn || m_signedInUser != m_controller->userId())
         buildSignedIn();
-    m_stack->setCurrentWidget(m_signedIn);
+    m_stack->setCurrentWidget(m_guestMenu ? static_cast<QWidget*>(m_guestMenu) : m_signedIn.data());
+}
+
+void TovikHome::openPublicTools() {
+    if (m_toolsView || m_controller->signedIn())
+        return;
+    m_tools =
+        new NativePublicTools(*m_api, m_api->secureStorage(), NativePublicTools::Restaurants, this);
+    m_toolsView = new PublicToolsView(*m_tools, {*m_api, m_clock, formOpener(this)});
+    connect(m_toolsView, &PublicToolsView::closeRequested, this, &TovikHome::closePublicTools);
+    m_stack->addWidget(m_toolsView);
+    m_stack->setCurrentWidget(m_toolsView);
+    QCoro::connect(m_tools->load(), this, [] {});
+}
+
+void TovikHome::closePublicTools() {
+    if (!m_toolsView)
+        return;
+    if (m_stack->currentWidget() == m_toolsView)
+        m_stack->setCurrentWidget(m_form);
+    m_toolsView->deleteLater();
+    m_tools->deleteLater();
+}
+
+void TovikHome::openGuestMenu(const Json& restaurant) {
+    if (m_guestMenu || !m_workspace)
+        return;
+    m_guestMenu = CustomerMenuView::create(
+        *m_api, {restaurant, record(m_workspace->session().value("user", Json())), std::nullopt});
+    connect(m_guestMenu, &CustomerMenuView::closeRequested, this, &TovikHome::closeGuestMenu);
+    m_stack->addWidget(m_guestMenu);
+    m_stack->setCurrentWidget(m_guestMenu);
+}
+
+void TovikHome::closeGuestMenu() {
+    if (!m_guestMenu)
+        return;
+    if (m_stack->currentWidget() == m_guestMenu)
+        m_stack->setCurrentWidget(m_signedIn ? m_signedIn.data() : static_cast<QWidget*>(m_form));
+    m_guestMenu->deleteLater();
+    m_guestMenu = nullptr;
+    if (m_workspace)
+        m_workspace->guestMenuClosed();
 }
 
 void TovikHome::openDemo() {
@@ -106,6 +161,8 @@ void TovikHome::buildSignedIn() {
         *m_workspace, [controller] { controller->signOut(); },
         QString::fromStdString(m_api->serverUrl()));
     column->addWidget(view, 1);
+    connect(m_workspace, &NativeWorkspace::restaurantMenuRequested, this,
+            &TovikHome::openGuestMenu);
     // Back with no page to return to leaves the workspace the way a phone app leaves for the home
     // screen: the window goes to the background and the session stays signed in.
     connect(view, &WorkspaceView::leaveRequested, this, [this] { window()->showMinimized(); });

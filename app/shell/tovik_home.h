@@ -1,7 +1,9 @@
 #pragma once
 
+#include "pos/customer_menu_view.h"
 #include "public/demo_view.h"
 #include "public/native_demo.h"
+#include "public/public_tools_view.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -38,6 +40,10 @@ public:
     NativeWorkspace* workspace() const;
     // The demo while it is open over the sign-in form, or nullptr.
     DemoView* demo() const { return m_demoView; }
+    // The public tools while they are open over the sign-in form, or nullptr.
+    PublicToolsView* publicTools() const { return m_toolsView; }
+    // The guest menu while it is open over the workspace, or nullptr.
+    CustomerMenuView* guestMenu() const { return m_guestMenu; }
 
 private:
     void render();
@@ -45,6 +51,12 @@ private:
     // The demo over the sign-in form; it touches neither the server nor the local database.
     void openDemo();
     void closeDemo();
+    // "Browse restaurants": the public tools over the sign-in form, on their first tab.
+    void openPublicTools();
+    void closePublicTools();
+    // A restaurant chosen in the workspace: its guest menu over the workspace.
+    void openGuestMenu(const Json& restaurant);
+    void closeGuestMenu();
 
     std::unique_ptr<OfflineFirstApi> m_api;
     PreferenceStore& m_preferences;
@@ -56,6 +68,9 @@ private:
     QPointer<NativeWorkspace> m_workspace;
     QPointer<NativeDemo> m_demo;
     QPointer<DemoView> m_demoView;
+    QPointer<NativePublicTools> m_tools;
+    QPointer<PublicToolsView> m_toolsView;
+    QPointer<CustomerMenuView> m_guestMenu;
     std::string m_signedInUser;
 };
 

@@ -65,6 +65,7 @@ QWidget[surface="page"] { background: @surface; }
 QWidget[surface="white"] { background: @bright; }
 QFrame[surface="card"] { background: @bright; border: 1px solid @outlineVariant; border-radius: 12px; }
 QFrame[surface="card"][modified="true"] { background: @warnContainer; border: 1px solid @warnBorder; }
+QFrame[surface="card"][clickable="true"]:focus { border: 2px solid @primary; }
 QFrame[surface="panel"] { background: @container; border: none; }
 QFrame[surface="sheet"] { background: @bright; border-top-left-radius: 20px; border-top-right-radius: 20px; }
 QFrame[surface="tile"] { background: @primaryContainer; border-radius: 10px; }

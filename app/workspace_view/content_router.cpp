@@ -10,6 +10,7 @@
 #include "pages/report_page_view.h"
 #include "pages/settings_page.h"
 #include "pos/register_page.h"
+#include "pos/service_board_page.h"
 
 #include <algorithm>
 #include <string_view>
@@ -35,11 +36,19 @@ template <typename View> QWidget* makeView(const NativePage& page, NativeWorkspa
 
 // One entry per kind.
 constexpr PageRoute routes[] = {
-    {"dashboard", makeView<DashboardPage>},     {"backup", makeView<BackupPage>},
-    {"connections", makeView<ConnectionsPage>}, {"assistant", makeView<AssistantPage>},
-    {"discovery", makeView<DiscoveryPage>},     {"settings", makeView<SettingsPage>},
-    {"report", makeView<ReportPageView>},       {"reports", makeView<OverviewPageView>},
+    {"dashboard", makeView<DashboardPage>},
+    {"backup", makeView<BackupPage>},
+    {"connections", makeView<ConnectionsPage>},
+    {"assistant", makeView<AssistantPage>},
+    {"discovery", makeView<DiscoveryPage>},
+    {"settings", makeView<SettingsPage>},
+    {"report", makeView<ReportPageView>},
+    {"reports", makeView<OverviewPageView>},
     {"pos", makeView<RegisterPage>},
+    {"kitchen", makeView<ServiceBoardPage>},
+    {"kanban", makeView<ServiceBoardPage>},
+    {"tables", makeView<ServiceBoardPage>},
+    {"calendar", makeView<ServiceBoardPage>},
 };
 
 const PageRoute* routeOf(const NativePage& page) {
