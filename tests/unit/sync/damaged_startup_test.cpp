@@ -43,14 +43,7 @@ public:
     }
 
     Outcome<std::unique_ptr<OfflineFirstApi>> startAgain() {
-        return outcomeOf(OfflineFirstApi::open(OfflineServices{
-            .preferences = preferences,
-            .secureStorage = secureStorage,
-            .folders = folders,
-            .clock = clock,
-            .random = random,
-            .defaultServer = server.origin().toStdString(),
-        }));
+        return outcomeOf(OfflineFirstApi::open(services()));
     }
 
     QString support(const QString& name = QString()) const {

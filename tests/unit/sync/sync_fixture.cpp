@@ -10,14 +10,7 @@
 namespace brovana::test {
 
 FacadeTest::FacadeTest() {
-    api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-        .preferences = preferences,
-        .secureStorage = secureStorage,
-        .folders = folders,
-        .clock = clock,
-        .random = random,
-        .defaultServer = server.origin().toStdString(),
-    }));
+    api = QCoro::waitFor(OfflineFirstApi::open(services()));
     QCoro::waitFor(api->connectToAppServer());
 }
 
@@ -25,6 +18,17 @@ FacadeTest::~FacadeTest() {
     m_otherConnection.reset();
     if (api)
         api->close();
+}
+
+OfflineServices FacadeTest::services() {
+    return OfflineServices{
+        .preferences = preferences,
+        .secureStorage = secureStorage,
+        .folders = folders,
+        .clock = clock,
+        .random = random,
+        .defaultServer = server.origin().toStdString(),
+    };
 }
 
 Json FacadeTest::session() const {

@@ -28,6 +28,8 @@ protected:
     FacadeTest();
     ~FacadeTest() override;
 
+    // What the facade is opened with.
+    OfflineServices services();
     // The cashier's session record.
     Json session() const;
     // Pulls the outlet while the server is reachable, so that it is stored locally.
