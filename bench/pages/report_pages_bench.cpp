@@ -57,9 +57,12 @@ struct Screen {
     }
 };
 
+// Made before the benchmarks run and destroyed before the application: its widgets may not
+// outlive it.
+std::unique_ptr<Screen> theScreen;
+
 Screen& screen() {
-    static Screen instance;
-    return instance;
+    return *theScreen;
 }
 
 // The gaps between the ticks of a 1 ms timer: how long the event loop did not run, by the wall
@@ -219,8 +222,9 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    screen();
+    theScreen = std::make_unique<Screen>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theScreen.reset();
     return 0;
 }
