@@ -12,6 +12,13 @@ int count(const Json& body, const char* key, int fallback) {
     return it != body.end() && it->is_number_integer() ? std::max(0, it->get<int>()) : fallback;
 }
 
+// A provider that gives up after the headers makes the server close the connection before the
+// body is complete: the client never reads an answer.
+void dropConnection(httplib::Response& response) {
+    response.set_content_provider(
+        64, "application/json", [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+}
+
 } // namespace
 
 bool Faults::configure(const Json& body) {
@@ -34,12 +41,16 @@ bool Faults::configure(const Json& body) {
         m_dropCount = count(body, "dropConnections", 0);
         known = true;
     }
+    if (body.contains("loseAnswers")) {
+        m_loseAnswers = count(body, "loseAnswers", 0);
+        known = true;
+    }
     return known;
 }
 
 void Faults::clear() {
     std::lock_guard lock(m_mutex);
-    m_statusCount = m_delayCount = m_dropCount = 0;
+    m_statusCount = m_delayCount = m_dropCount = m_loseAnswers = 0;
 }
 
 bool Faults::intercept(httplib::Response& response) {
@@ -48,11 +59,7 @@ bool Faults::intercept(httplib::Response& response) {
         std::lock_guard lock(m_mutex);
         if (m_dropCount > 0) {
             --m_dropCount;
-            // A provider that gives up after the headers makes the server close the connection
-            // before the body is complete.
-            response.set_content_provider(
-                64, "application/json",
-                [](std::size_t, std::size_t, httplib::DataSink&) { return false; });
+            dropConnection(response);
             return true;
         }
         if (m_statusCount > 0) {
@@ -71,6 +78,15 @@ bool Faults::intercept(httplib::Response& response) {
     if (delay > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     return false;
+}
+
+bool Faults::loseAnswer(httplib::Response& response) {
+    std::lock_guard lock(m_mutex);
+    if (m_loseAnswers <= 0)
+        return false;
+    --m_loseAnswers;
+    dropConnection(response);
+    return true;
 }
 
 } // namespace brovana::sandbox

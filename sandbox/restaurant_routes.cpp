@@ -2,6 +2,7 @@
 #include "sandbox/access.h"
 #include "sandbox/commands.h"
 #include "sandbox/envelope.h"
+#include "sandbox/faults.h"
 #include "sandbox/http_support.h"
 #include "sandbox/routes.h"
 
@@ -58,7 +59,8 @@ void replay(SandboxState& state, const StoredAnswer& stored, const std::string& 
         sendJson(response, stored.status, stored.body);
 }
 
-void runCommand(SandboxState& state, const httplib::Request& request, httplib::Response& response) {
+void runCommand(SandboxState& state, Faults& faults, const httplib::Request& request,
+                httplib::Response& response) {
     const auto session = requireSession(state, request);
     const Json& user = session.account->profile;
     const std::string outletId = openOutlet(state, request, user);
@@ -83,8 +85,12 @@ void runCommand(SandboxState& state, const httplib::Request& request, httplib::R
         refuse(403, "This outlet is archived.");
 
     const std::string key = request.get_header_value("Idempotency-Key");
+    // What the key stands for: the revision may change between retries, the change may not.
+    const std::string change = Json{{"command", command}, {"data", data}}.dump();
     if (!key.empty()) {
         if (const auto stored = state.store().answer(outletId, key)) {
+            if (!stored->request.empty() && stored->request != change)
+                state.store().putKeyConflict(outletId, key, change);
             replay(state, *stored, outletId, user, response);
             return;
         }
@@ -100,7 +106,8 @@ void runCommand(SandboxState& state, const httplib::Request& request, httplib::R
     } catch (const Refusal& refusal) {
         state.rollback(db);
         if (!key.empty())
-            state.store().putAnswer(outletId, key, {refusal.status, {{"error", refusal.message}}});
+            state.store().putAnswer(outletId, key,
+                                    {refusal.status, {{"error", refusal.message}}, change});
         throw;
     } catch (...) {
         state.rollback(db);
@@ -111,15 +118,17 @@ void runCommand(SandboxState& state, const httplib::Request& request, httplib::R
         Transaction transaction(state.store().database());
         db.flush(state.store());
         if (!key.empty())
-            state.store().putAnswer(outletId, key, {200, leading});
+            state.store().putAnswer(outletId, key, {200, leading, change});
         transaction.commit();
     }
+    if (faults.loseAnswer(response))
+        return;
     sendJsonText(response, 200, envelopeText(state, outletId, user, leading));
 }
 
 } // namespace
 
-void registerRestaurantRoutes(httplib::Server& server, SandboxState& state) {
+void registerRestaurantRoutes(httplib::Server& server, SandboxState& state, Faults& faults) {
     server.Get("/api/restaurant", locked(state, [&state](const auto& request, auto& response) {
                    const auto session = requireSession(state, request);
                    const Json& user = session.account->profile;
@@ -131,8 +140,9 @@ void registerRestaurantRoutes(httplib::Server& server, SandboxState& state) {
                    }
                    sendJsonText(response, 200, envelopeText(state, outletId, user));
                }));
-    server.Post("/api/restaurant", locked(state, [&state](const auto& request, auto& response) {
-                    runCommand(state, request, response);
+    server.Post("/api/restaurant",
+                locked(state, [&state, &faults](const auto& request, auto& response) {
+                    runCommand(state, faults, request, response);
                 }));
 }
 

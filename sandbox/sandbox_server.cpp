@@ -26,7 +26,7 @@ SandboxServer::SandboxServer(ServerOptions options)
         });
     m_http.set_payload_max_length(64 * 1024 * 1024);
     registerSessionRoutes(m_http, m_state);
-    registerRestaurantRoutes(m_http, m_state);
+    registerRestaurantRoutes(m_http, m_state, m_faults);
     registerPlatformRoutes(m_http, m_state);
     registerPublicRoutes(m_http, m_state);
     registerAccountRoutes(m_http, m_state);
@@ -47,12 +47,14 @@ void SandboxServer::registerControlRoutes() {
                 outlets[id] = {{"revision", db.revision()}, {"orders", db.list("orders").size()}};
             }
             sendJson(response, 200,
-                     {{"outlets", outlets}, {"idempotencyKeys", m_state.store().answerCount()}});
+                     {{"outlets", outlets},
+                      {"idempotencyKeys", m_state.store().answerCount()},
+                      {"keyConflicts", m_state.store().keyConflictCount()}});
         }));
     m_http.Post("/__sandbox/fault", locked(m_state, [this](const auto& request, auto& response) {
                     if (!m_faults.configure(jsonBody(request)))
-                        refuse(400, "Name a fault: status and count, delayMs and count, or "
-                                    "dropConnections.");
+                        refuse(400, "Name a fault: status and count, delayMs and count, "
+                                    "dropConnections or loseAnswers.");
                     sendJson(response, 200, {{"ok", true}});
                 }));
     m_http.Post("/__sandbox/reset", locked(m_state, [this](const auto&, auto& response) {

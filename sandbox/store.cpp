@@ -19,6 +19,12 @@ CREATE TABLE IF NOT EXISTS sessions(
 CREATE TABLE IF NOT EXISTS idempotency_keys(
     scope TEXT NOT NULL, idempotency_key TEXT NOT NULL, status INTEGER NOT NULL,
     body TEXT NOT NULL, PRIMARY KEY(scope, idempotency_key));
+CREATE TABLE IF NOT EXISTS idempotency_requests(
+    scope TEXT NOT NULL, idempotency_key TEXT NOT NULL, request TEXT NOT NULL,
+    PRIMARY KEY(scope, idempotency_key));
+CREATE TABLE IF NOT EXISTS idempotency_conflicts(
+    seq INTEGER PRIMARY KEY AUTOINCREMENT, scope TEXT NOT NULL, idempotency_key TEXT NOT NULL,
+    request TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS device_tokens(
     token_hash TEXT PRIMARY KEY, kind TEXT NOT NULL, scope TEXT NOT NULL, ref TEXT NOT NULL);
 )sql";
@@ -43,8 +49,10 @@ bool Store::isEmpty() {
 }
 
 void Store::clear() {
-    m_db.exec("DELETE FROM records; DELETE FROM scalars; DELETE FROM accounts; "
-              "DELETE FROM sessions; DELETE FROM idempotency_keys; DELETE FROM device_tokens;");
+    m_db.exec(
+        "DELETE FROM records; DELETE FROM scalars; DELETE FROM accounts; "
+        "DELETE FROM sessions; DELETE FROM idempotency_keys; DELETE FROM idempotency_requests; "
+        "DELETE FROM idempotency_conflicts; DELETE FROM device_tokens;");
 }
 
 std::map<std::string, Json> Store::loadScopes() {
@@ -123,12 +131,15 @@ void Store::removeSession(const std::string& tokenHash) {
 }
 
 std::optional<StoredAnswer> Store::answer(const std::string& scope, const std::string& key) {
-    auto query = m_db.prepare(
-        "SELECT status, body FROM idempotency_keys WHERE scope = ? AND idempotency_key = ?");
+    auto query =
+        m_db.prepare("SELECT k.status, k.body, COALESCE(r.request, '') FROM idempotency_keys k "
+                     "LEFT JOIN idempotency_requests r USING (scope, idempotency_key) "
+                     "WHERE k.scope = ? AND k.idempotency_key = ?");
     query.bind(1, scope).bind(2, key);
     if (!query.step())
         return std::nullopt;
-    return StoredAnswer{static_cast<int>(query.integer(0)), Json::parse(query.text(1))};
+    return StoredAnswer{static_cast<int>(query.integer(0)), Json::parse(query.text(1)),
+                        query.text(2)};
 }
 
 void Store::putAnswer(const std::string& scope, const std::string& key,
@@ -140,10 +151,32 @@ void Store::putAnswer(const std::string& scope, const std::string& key,
         .bind(3, std::int64_t{answer.status})
         .bind(4, answer.body.dump())
         .run();
+    if (!answer.request.empty())
+        m_db.prepare("INSERT OR REPLACE INTO idempotency_requests(scope, idempotency_key, request) "
+                     "VALUES(?, ?, ?)")
+            .bind(1, scope)
+            .bind(2, key)
+            .bind(3, answer.request)
+            .run();
 }
 
 std::int64_t Store::answerCount() {
     auto query = m_db.prepare("SELECT COUNT(*) FROM idempotency_keys");
+    return query.step() ? query.integer(0) : 0;
+}
+
+void Store::putKeyConflict(const std::string& scope, const std::string& key,
+                           const std::string& request) {
+    m_db.prepare(
+            "INSERT INTO idempotency_conflicts(scope, idempotency_key, request) VALUES(?, ?, ?)")
+        .bind(1, scope)
+        .bind(2, key)
+        .bind(3, request)
+        .run();
+}
+
+std::int64_t Store::keyConflictCount() {
+    auto query = m_db.prepare("SELECT COUNT(*) FROM idempotency_conflicts");
     return query.step() ? query.integer(0) : 0;
 }
 

@@ -25,6 +25,9 @@ struct SessionRow {
 struct StoredAnswer {
     int status = 200;
     Json body;
+    // The command and data answered, when recorded: a later request under the same key should
+    // carry the same.
+    std::string request = {};
 };
 
 struct DeviceToken {
@@ -33,8 +36,8 @@ struct DeviceToken {
 };
 
 // The sandbox's SQLite file: one row per collection record of each scope (an outlet id, or
-// "platform"), scalars per scope, accounts, sessions (by token hash), idempotency answers and
-// device tokens (by hash).
+// "platform"), scalars per scope, accounts, sessions (by token hash), idempotency answers with
+// the requests they answered and the keys reused for others, and device tokens (by hash).
 class Store {
 public:
     explicit Store(const std::filesystem::path& file);
@@ -63,6 +66,10 @@ public:
     std::optional<StoredAnswer> answer(const std::string& scope, const std::string& key);
     void putAnswer(const std::string& scope, const std::string& key, const StoredAnswer& answer);
     std::int64_t answerCount();
+    // Records a request that reused a key with another command or other data.
+    void putKeyConflict(const std::string& scope, const std::string& key,
+                        const std::string& request);
+    std::int64_t keyConflictCount();
 
     void putDeviceToken(const std::string& tokenHash, const std::string& kind,
                         const DeviceToken& token);

@@ -13,7 +13,8 @@ std::optional<std::string> findSessionCookie(std::string_view setCookieHeader) {
     if (!match.hasMatch()) {
         return std::nullopt;
     }
-    return match.captured(1).toStdString();
+    // Back to the header's own bytes: as UTF-8, a byte above 127 would become two others.
+    return match.captured(1).toLatin1().toStdString();
 }
 
 } // namespace brovana

@@ -1,8 +1,8 @@
 #include "core/time.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <cstdio>
-#include <regex>
 
 namespace brovana {
 
@@ -57,27 +57,29 @@ Instant fromEpochMillis(std::int64_t millis) {
 }
 
 std::optional<Instant> parseIsoDateTime(std::string_view text) {
-    static const std::regex pattern(
-        R"(^\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?)"
-        R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*$)");
-    std::cmatch m;
-    if (!std::regex_match(text.begin(), text.end(), m, pattern))
+    // PCRE2 backtracks on the heap: a long run of digits or spaces cannot exhaust the stack.
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"(\s*(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d+))?)?)?)"
+        R"(\s*(Z|z|[+-]\d{2}(?::?\d{2})?)?\s*)")));
+    const QRegularExpressionMatch m =
+        pattern.match(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    if (!m.hasMatch())
         return std::nullopt;
-    auto part = [&](int i) { return m[i].matched ? std::stoi(m[i].str()) : 0; };
+    auto part = [&](int i) { return m.hasCaptured(i) ? m.capturedView(i).toInt() : 0; };
     const year_month_day ymd{year{part(1)}, month{static_cast<unsigned>(part(2))},
                              day{static_cast<unsigned>(part(3))}};
     if (!ymd.ok() || part(4) > 23 || part(5) > 59 || part(6) > 59)
         return std::nullopt;
     std::int64_t fractionMicros = 0;
-    if (m[7].matched) {
-        std::string digits = m[7].str().substr(0, 6);
+    if (m.hasCaptured(7)) {
+        std::string digits = m.capturedView(7).left(6).toString().toStdString();
         digits.append(6 - digits.size(), '0');
         fractionMicros = std::stoll(digits);
     }
     const auto wall = sys_days{ymd} + hours{part(4)} + minutes{part(5)} + seconds{part(6)};
     const Instant asUtc = time_point_cast<microseconds>(wall) + microseconds{fractionMicros};
 
-    if (!m[8].matched) {
+    if (!m.hasCaptured(8)) {
         // Local wall time: let Qt resolve the zone (and its daylight-saving rules).
         const QDateTime local(QDate(part(1), part(2), part(3)), QTime(part(4), part(5), part(6)),
                               Qt::LocalTime);
@@ -85,7 +87,7 @@ std::optional<Instant> parseIsoDateTime(std::string_view text) {
             return std::nullopt;
         return fromEpochMillis(local.toMSecsSinceEpoch()) + microseconds{fractionMicros};
     }
-    const std::string zone = m[8].str();
+    const std::string zone = m.captured(8).toStdString();
     if (zone == "Z" || zone == "z")
         return asUtc;
     const int sign = zone[0] == '-' ? -1 : 1;

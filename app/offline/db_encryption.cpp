@@ -89,6 +89,30 @@ void DbEncryption::applyKey(SqliteConnection& connection, const std::string& key
     connection.exec("PRAGMA cipher_page_size = " + std::to_string(pageSize));
 }
 
+void DbEncryption::attach(SqliteConnection& connection, const std::string& path,
+                          const std::string& schema, const std::optional<std::string>& key) {
+    if (key && !isWellFormedKey(*key))
+        throw std::invalid_argument("Malformed database key.");
+    // The schema name is ours, never outside input; an empty key attaches a plain file. An
+    // existing file is read while it is attached, before its page size could be set on it: the
+    // default is ours for that moment.
+    const std::string defaultPageSize = connection.scalarText("PRAGMA cipher_default_page_size");
+    connection.exec("PRAGMA cipher_default_page_size = " + std::to_string(pageSize));
+    try {
+        Statement attaching = connection.prepare("ATTACH DATABASE ?1 AS " + schema + " KEY ?2");
+        attaching.bind(1, std::string_view(path));
+        if (key)
+            attaching.bindBlob(2, keyBytes(*key));
+        else
+            attaching.bind(2, std::string_view());
+        attaching.run();
+    } catch (const DatabaseError&) {
+        connection.exec("PRAGMA cipher_default_page_size = " + defaultPageSize);
+        throw;
+    }
+    connection.exec("PRAGMA cipher_default_page_size = " + defaultPageSize);
+}
+
 bool DbEncryption::isPlain(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::array<char, plainSignature.size()> head{};

@@ -2,6 +2,7 @@
 
 #include <QCoro/QCoroTask>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace brovana {
@@ -29,6 +30,10 @@ public:
     static bool isWellFormedKey(const std::string& key);
     // Keys a fresh connection; must run before any other statement on it.
     static void applyKey(SqliteConnection& connection, const std::string& key);
+    // Attaches the database file at path to connection as schema, opened with key (plain
+    // without one).
+    static void attach(SqliteConnection& connection, const std::string& path,
+                       const std::string& schema, const std::optional<std::string>& key);
     // True when the file exists, has at least 16 bytes and starts with the plain SQLite header.
     static bool isPlain(const std::string& path);
     // True when the file exists, has at least 16 bytes and is not plain: a database only its

@@ -37,6 +37,7 @@ LocalDatabase::open(QString path, std::optional<std::string> key,
     LocalStore* store = co_await opening;
     database->m_store.reset(store);
     database->m_encrypted = store->encrypted();
+    database->m_setAside = store->setAside();
     co_return database;
 }
 

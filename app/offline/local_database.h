@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "offline/database_salvage.h"
 #include "offline/local_records.h"
 #include "offline/offline_change.h"
 #include "offline/worker_lifetime.h"
@@ -31,8 +32,9 @@ public:
     static constexpr const char* fileName = "selvaro_offline.db";
 
     // Opens or creates the database at path. With a key (64 hexadecimal digits) a plain file is
-    // encrypted in place first (it stays plain when that fails) and a file the key cannot open
-    // is set aside under path + ".unreadable-<ms>" and replaced by an empty database.
+    // encrypted in place first (it stays plain when that fails). A file that cannot be read (a
+    // wrong key, damage) is set aside under path + ".unreadable-<ms>" and replaced by a new
+    // database holding what could still be read from it.
     static QCoro::Task<std::unique_ptr<LocalDatabase>>
     open(QString path, std::optional<std::string> key,
          std::shared_ptr<const Clock> clock = nullptr);
@@ -45,6 +47,8 @@ public:
     void close();
     // Whether the file is opened with a key.
     bool encrypted() const { return m_encrypted; }
+    // The damaged file that opening set aside, if any.
+    const std::optional<SetAsideDatabase>& setAside() const { return m_setAside; }
 
     QCoro::Task<std::optional<Json>> loadWorkspace(std::string outletId);
     // Calls read, on the worker thread, with what loadWorkspace would give, without copying a
@@ -114,6 +118,7 @@ private:
     QThreadPool m_worker;
     std::unique_ptr<LocalStore> m_store;
     bool m_encrypted = false;
+    std::optional<SetAsideDatabase> m_setAside;
     worker::Lifetime m_lifetime;
 };
 

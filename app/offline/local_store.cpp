@@ -1,5 +1,6 @@
 #include "offline/local_store.h"
 
+#include "offline/database_salvage.h"
 #include "offline/db_encryption.h"
 
 #include <QLoggingCategory>
@@ -83,15 +84,16 @@ std::string plainBackup(const std::string& path) {
 }
 
 // Moves the database and any journal or plain copy beside it out of the way, so that a new file
-// at path cannot pick up a stale journal of the old one.
-void setAside(const std::string& path, Instant now) {
-    const std::string suffix = ".unreadable-" + std::to_string(epochMillis(now));
+// at path cannot pick up a stale journal of the old one. Answers the new path of the database.
+std::string moveAside(const std::string& path, Instant now) {
+    const std::string aside = path + ".unreadable-" + std::to_string(epochMillis(now));
     for (const char* companion : {"", "-journal", "-wal", "-shm", ".plain-backup"}) {
         const std::filesystem::path from(path + companion);
         std::error_code error;
         if (std::filesystem::exists(from, error))
-            std::filesystem::rename(from, path + suffix + companion);
+            std::filesystem::rename(from, aside + companion);
     }
+    return aside;
 }
 
 } // namespace
@@ -107,6 +109,9 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
         DbEncryption::applyKey(*connection, *key);
     // The first read is where a wrong key or a damaged file shows.
     const std::string version = connection->scalarText("PRAGMA user_version");
+    // A file cut short or overwritten past its first page reads until a query meets the damage.
+    if (version != "0")
+        connection->checkIntegrity();
     // A whole workspace fits the page cache, and its rows are sorted in memory on load.
     connection->exec("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY");
     // A write-ahead log writes each changed page once; every commit waits for the disk, so that
@@ -137,23 +142,26 @@ std::unique_ptr<LocalStore> LocalStore::open(const std::string& path,
             key.reset();
         }
     }
-    if (!key)
-        return std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), false));
-    // Only a file the key cannot read is set aside; a locked or full one is an error, and the
+    // Only a file that cannot be read is set aside; a locked or full one is an error, and the
     // file, with the sales it may hold, stays where it is.
     try {
-        auto store = std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), true));
+        auto store =
+            std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), key.has_value()));
         std::error_code ignored;
-        std::filesystem::remove(plainBackup(path), ignored);
+        if (key)
+            std::filesystem::remove(plainBackup(path), ignored);
         return store;
     } catch (const DatabaseError& error) {
         if (!error.unreadableFile())
             throw;
-        qCWarning(logLocalStore) << "setting aside a local database the key cannot open:"
+        qCWarning(logLocalStore) << "setting aside a local database that cannot be read:"
                                  << error.what();
     }
-    setAside(path, now);
-    return std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), true));
+    SetAsideDatabase aside{moveAside(path, now), 0};
+    auto store = std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), key.has_value()));
+    aside.changesRecovered = salvageDatabase(*store->m_connection, aside.path, key);
+    store->m_setAside = std::move(aside);
+    return store;
 }
 
 std::optional<std::string> LocalStore::meta(const std::string& key) {

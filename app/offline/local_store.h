@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "core/time.h"
+#include "offline/database_salvage.h"
 #include "offline/local_records.h"
 #include "offline/offline_change.h"
 #include "offline/sqlite_connection.h"
@@ -19,8 +20,9 @@ namespace brovana {
 // them on its worker thread; times are passed in by the caller.
 class LocalStore {
 public:
-    // Opens or creates the file at path; with a key, a plain file is encrypted first and a file
-    // the key cannot open is set aside as path + ".unreadable-<ms>" and replaced by a new one.
+    // Opens or creates the file at path; with a key, a plain file is encrypted first. A file
+    // that cannot be read (a wrong key, damage) is set aside as path + ".unreadable-<ms>" and
+    // replaced by a new one holding what could still be read from it.
     static std::unique_ptr<LocalStore> open(const std::string& path, std::optional<std::string> key,
                                             Instant now);
 
@@ -84,6 +86,8 @@ public:
 
     // Whether the connection was opened with a key.
     bool encrypted() const { return m_encrypted; }
+    // The damaged file that opening set aside, if any.
+    const std::optional<SetAsideDatabase>& setAside() const { return m_setAside; }
 
 private:
     // An outlet's server layer as stored: the envelope column decoded, and the server rows
@@ -131,6 +135,7 @@ private:
 
     std::unique_ptr<SqliteConnection> m_connection;
     bool m_encrypted;
+    std::optional<SetAsideDatabase> m_setAside;
     std::optional<HeldLayer> m_held;
     std::optional<HeldLayer> m_replaced;
 };

@@ -162,6 +162,16 @@ std::string SqliteConnection::scalarText(const std::string& sql) {
     return statement.step() ? statement.text(0) : std::string();
 }
 
+void SqliteConnection::checkIntegrity() {
+    const std::string verdict = scalarText("PRAGMA quick_check(1)");
+    if (verdict != "ok")
+        throw DatabaseError("Database damaged: " + verdict, SQLITE_CORRUPT);
+}
+
+std::int64_t SqliteConnection::changes() const {
+    return sqlite3_changes(m_db);
+}
+
 std::int64_t SqliteConnection::lastInsertRowid() const {
     return sqlite3_last_insert_rowid(m_db);
 }

@@ -85,6 +85,10 @@ public:
     std::string scalarText(const std::string& sql);
     // The rowid of the row the last successful INSERT made.
     std::int64_t lastInsertRowid() const;
+    // Throws DatabaseError with SQLITE_CORRUPT when a quick check of the file finds damage.
+    void checkIntegrity();
+    // Rows changed by the last statement.
+    std::int64_t changes() const;
 
     sqlite3* handle() const { return m_db; }
 

@@ -7,6 +7,8 @@
 #include "ui/controls.h"
 #include "ui/theme.h"
 
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPixmap>
@@ -35,12 +37,15 @@ TovikApp::TovikApp(ApiFactory createApi, PreferenceStore& preferences, const Clo
     , m_clock(clock)
     , m_stack(new QStackedWidget)
     , m_splash(buildSplash())
-    , m_failure(buildFailure()) {
+    , m_failure(buildFailure())
+    , m_notice(buildNotice()) {
     setObjectName(QStringLiteral("tovik-app"));
     setWindowTitle(QStringLiteral("Brovana"));
     ui::applyTheme(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_notice);
     layout->addWidget(m_stack);
     m_stack->addWidget(m_splash);
     m_stack->addWidget(m_failure);
@@ -84,6 +89,7 @@ QCoro::Task<void> TovikApp::start() {
         emit started();
         co_return;
     }
+    showNotices(api->startupNotices());
     m_home = new TovikHome(std::move(api), m_preferences, m_clock);
     setFocusProxy(m_home);
     m_stack->addWidget(m_home);
@@ -129,6 +135,36 @@ QWidget* TovikApp::buildFailure() {
     layout->addWidget(retry, 0, Qt::AlignHCenter);
     layout->addStretch();
     return page;
+}
+
+QFrame* TovikApp::buildNotice() {
+    auto* notice = new QFrame;
+    notice->setObjectName(QStringLiteral("startup-notice"));
+    notice->setProperty("surface", QStringLiteral("card"));
+    notice->setProperty("modified", true);
+    notice->setAccessibleName(QStringLiteral("Start-up notice"));
+    auto* layout = new QHBoxLayout(notice);
+    layout->setContentsMargins(16, 10, 12, 10);
+    m_noticeText = new QLabel;
+    m_noticeText->setObjectName(QStringLiteral("startup-notice-text"));
+    m_noticeText->setWordWrap(true);
+    m_noticeText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_noticeText, 1);
+    auto* dismiss =
+        ui::button(QStringLiteral("Dismiss"), "text", QStringLiteral("startup-notice-dismiss"));
+    dismiss->setAccessibleName(QStringLiteral("Dismiss the start-up notice"));
+    connect(dismiss, &QPushButton::clicked, notice, &QWidget::hide);
+    layout->addWidget(dismiss, 0, Qt::AlignTop);
+    notice->hide();
+    return notice;
+}
+
+void TovikApp::showNotices(const std::vector<std::string>& notices) {
+    QStringList lines;
+    for (const std::string& notice : notices)
+        lines << QString::fromStdString(notice);
+    m_noticeText->setText(lines.join(QStringLiteral("\n\n")));
+    m_notice->setVisible(!lines.isEmpty());
 }
 
 } // namespace brovana

@@ -5,7 +5,10 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
+class QFrame;
 class QLabel;
 class QStackedWidget;
 
@@ -20,7 +23,8 @@ class TovikHome;
 
 // The application's root view: the splash while the service object is being built, "Could not
 // open Brovana." with "Try again" when that fails, then the sign-in screen, which owns the
-// service object from then on.
+// service object from then on. What start-up found damaged and set aside shows in a notice
+// above it until dismissed.
 class TovikApp final : public QWidget {
     Q_OBJECT
 public:
@@ -44,6 +48,8 @@ private:
     TovikApp(std::unique_ptr<AppServices> services, QWidget* parent);
     QWidget* buildSplash();
     QWidget* buildFailure();
+    QFrame* buildNotice();
+    void showNotices(const std::vector<std::string>& notices);
 
     std::unique_ptr<AppServices> m_services;
     ApiFactory m_createApi;
@@ -55,6 +61,8 @@ private:
     // m_failure: buildFailure() sets it while m_failure is initialised.
     QLabel* m_failureDetail = nullptr;
     QWidget* m_failure;
+    QLabel* m_noticeText = nullptr;
+    QFrame* m_notice;
     QPointer<TovikHome> m_home;
     int m_attempt = 0;
 };

@@ -20,11 +20,13 @@
 #include "sync/identifier_map.h"
 #include "sync/offline_mutation_queue.h"
 #include "sync/outlet_request.h"
+#include "sync/startup_notices.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QStorageInfo>
 #include <cctype>
 #include <functional>
 #include <memory>
@@ -58,9 +60,6 @@ constexpr const char* diskFull =
     "again.";
 constexpr const char* databaseNotOpened =
     "The offline database could not be opened. It was left as it is; try again.";
-constexpr const char* databaseKeyMissing =
-    "The offline database cannot be opened: its key is missing from this computer's secure "
-    "storage. The database was left as it is; restore the secure storage or ask for support.";
 } // namespace text
 
 // While the terminal is known to be offline or the engine backs off, a read or command (and the
@@ -145,10 +144,15 @@ OfflineEffect offlineEffect(const std::string& name, const Json& data, Instant a
     return effect;
 }
 
-ApiException openFailure(const DatabaseError& failure) {
+// Below this, a database cannot make its journal or shared-memory file, which SQLite reports as
+// an I/O error rather than a full disk.
+constexpr qint64 nearlyFullDisk = 1024 * 1024;
+
+ApiException openFailure(const DatabaseError& failure, const QString& folder) {
     if (failure.busy())
         return ApiException(text::databaseInUse);
-    if (failure.diskFull())
+    const QStorageInfo disk(folder);
+    if (failure.diskFull() || (disk.isValid() && disk.bytesAvailable() < nearlyFullDisk))
         return ApiException(text::diskFull);
     return ApiException(text::databaseNotOpened);
 }
@@ -163,15 +167,17 @@ QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServi
     const QString path = QDir(services.folders.applicationSupport())
                              .filePath(QString::fromUtf8(LocalDatabase::fileName));
     std::optional<std::string> key;
+    std::optional<std::string> keyFailure;
     try {
         key = co_await DbEncryption(services.secureStorage, services.random)
                   .obtainKey(path.toStdString());
     } catch (const SecureStorageError& failure) {
         qCWarning(logFacade) << "no database key:" << failure.what();
-        // Opened without its key, an encrypted database would only fail; it stays untouched.
-        if (DbEncryption::isEncrypted(path.toStdString()))
-            throw ApiException(text::databaseKeyMissing);
+        keyFailure = failure.what();
     }
+    // Without its key an encrypted database cannot be read: it is set aside, never deleted, so
+    // that the terminal keeps selling.
+    const bool lockedOut = keyFailure && DbEncryption::isEncrypted(path.toStdString());
     // The database shares the facade's clock, which outlives it.
     std::shared_ptr<const Clock> clock(&services.clock, [](const Clock*) {});
     std::unique_ptr<LocalDatabase> database;
@@ -180,12 +186,27 @@ QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServi
         database = co_await LocalDatabase::open(path, key, clock);
     } catch (const DatabaseError& error) {
         qCWarning(logFacade) << "could not open the local database:" << error.what();
-        failure = openFailure(error);
+        failure = openFailure(error, services.folders.applicationSupport());
     }
     if (failure)
         throw *failure;
-    auto printer = std::make_unique<FolderPrinter>(printFolder(services.folders), services.clock);
-    co_return std::make_unique<OfflineFirstApi>(services, std::move(database), std::move(printer));
+    std::vector<std::string> notices;
+    if (database->setAside())
+        notices.push_back(
+            startup_notice::database(*database->setAside(), lockedOut ? keyFailure : std::nullopt));
+    else if (keyFailure)
+        notices.push_back(startup_notice::secureStorage(*keyFailure));
+    const QString tickets = printFolder(services.folders);
+    if (auto notice = startup_notice::printFolder(tickets))
+        notices.push_back(std::move(*notice));
+    auto printer = std::make_unique<FolderPrinter>(tickets, services.clock);
+    auto api = std::make_unique<OfflineFirstApi>(services, std::move(database), std::move(printer));
+    // Opened now, so that a damaged file is found and set aside before the first change.
+    OfflineMutationQueue& mutations = api->mutationQueue();
+    if (mutations.available() && mutations.setAside())
+        notices.push_back(startup_notice::pendingChanges(*mutations.setAside()));
+    api->m_startupNotices = std::move(notices);
+    co_return api;
 }
 
 OfflineFirstApi::OfflineFirstApi(OfflineServices services, std::unique_ptr<LocalDatabase> database,
@@ -388,7 +409,11 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
     if (!co_await m_database->revision(outletId))
         throw ApiException(text::outletNotSaved);
-    const Json data = record(body.value("data", Json()));
+    // An order sent meanwhile is named by the server's id in the local copy, as on the server.
+    const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
+    if (!self)
+        throw ApiException::connectivity();
+    const Json data = replaceIdentifiers(record(body.value("data", Json())), sentOrders);
     if (hasWalletPayment(data))
         throw ApiException(text::walletNeedsConnection, 422);
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace brovana {
 
@@ -39,7 +40,8 @@ class OfflineFirstApi final : public TovikApi {
     Q_OBJECT
 public:
     // Obtains the database key (a failure means no key), opens the local database with it, then
-    // builds the facade. The print folder is documents/Selvaro/print-queue.
+    // builds the facade. The print folder is documents/Selvaro/print-queue. What it found
+    // damaged or out of reach, and set aside, is told in startupNotices().
     static QCoro::Task<std::unique_ptr<OfflineFirstApi>> open(OfflineServices services);
 
     OfflineFirstApi(OfflineServices services, std::unique_ptr<LocalDatabase> database,
@@ -72,6 +74,9 @@ public:
     OfflineMutationQueue& mutationQueue() { return *m_mutations; }
     SecureRandom& random() { return m_random; }
     const UserFolders& folders() const { return m_folders; }
+    // What start-up found damaged or out of reach and did about it, for the people at the
+    // terminal; empty when all was well.
+    const std::vector<std::string>& startupNotices() const { return m_startupNotices; }
 
 private:
     // The server's answer, or the ApiException it failed with.
@@ -121,6 +126,7 @@ private:
     std::shared_ptr<SyncRun> m_background;
     int m_backgroundTasks = 0;
     bool m_closed = false;
+    std::vector<std::string> m_startupNotices;
 };
 
 } // namespace brovana

@@ -6,6 +6,7 @@
 #include "platform/secure_random.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 
@@ -73,6 +74,16 @@ std::optional<std::string> keyFor(SqliteConnection& db, const std::string& signa
     return select.text(0);
 }
 
+std::unique_ptr<SqliteConnection> connect(const std::string& path) {
+    auto db = std::make_unique<SqliteConnection>(path);
+    const std::string version = db->scalarText("PRAGMA user_version");
+    if (version != "0")
+        db->checkIntegrity();
+    if (version != "1")
+        db->exec(schema);
+    return db;
+}
+
 } // namespace
 
 OfflineMutationQueue::OfflineMutationQueue(QString filePath, const Clock& clock,
@@ -92,14 +103,32 @@ SqliteConnection* OfflineMutationQueue::database() {
         return m_db.get();
     try {
         QDir().mkpath(QFileInfo(m_filePath).absolutePath());
-        auto db = std::make_unique<SqliteConnection>(m_filePath.toStdString());
-        if (db->scalarText("PRAGMA user_version") != "1")
-            db->exec(schema);
-        m_db = std::move(db);
+        m_db = connect(m_filePath.toStdString());
+    } catch (const DatabaseError& error) {
+        qCWarning(logQueue) << "pending-change file unavailable:" << error.what();
+        if (error.unreadableFile() && !m_setAside)
+            reopenAfterSettingAside();
+    }
+    return m_db.get();
+}
+
+void OfflineMutationQueue::reopenAfterSettingAside() {
+    const QString aside =
+        m_filePath + QStringLiteral(".unreadable-") + QString::number(epochMillis(m_clock.now()));
+    for (const QString& companion :
+         {QString(), QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        if (QFileInfo::exists(m_filePath + companion) &&
+            !QFile::rename(m_filePath + companion, aside + companion)) {
+            qCWarning(logQueue) << "the damaged pending-change file could not be set aside";
+            return;
+        }
+    }
+    m_setAside = aside;
+    try {
+        m_db = connect(m_filePath.toStdString());
     } catch (const DatabaseError& error) {
         qCWarning(logQueue) << "pending-change file unavailable:" << error.what();
     }
-    return m_db.get();
 }
 
 std::string OfflineMutationQueue::acquireKey(const std::string& signature, const std::string& path,

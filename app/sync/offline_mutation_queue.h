@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace brovana {
@@ -18,7 +19,8 @@ inline constexpr const char* pendingMutationFileName = "tovik_offline_mutations.
 // The durable record of changes whose outcome is not known yet: a plain SQLite file with one
 // pending_mutations table, shared by every sender of the process. The file is opened at first
 // use; when it cannot be opened the lists are empty, updates do nothing and acquireKey fails,
-// and the next call tries again.
+// and the next call tries again. A damaged file is set aside once, under path +
+// ".unreadable-<ms>", and replaced by a new one.
 class OfflineMutationQueue {
 public:
     OfflineMutationQueue(QString filePath, const Clock& clock, SecureRandom& random);
@@ -43,9 +45,12 @@ public:
     void acknowledgeRejection(const std::string& signature);
 
     const QString& filePath() const { return m_filePath; }
+    // Where the damaged file was set aside, if it was.
+    const std::optional<QString>& setAside() const { return m_setAside; }
 
 private:
     SqliteConnection* database();
+    void reopenAfterSettingAside();
     // Runs a write when the database is open; its failure becomes ApiException
     // "Persistent mutation storage is unavailable.".
     void update(const std::function<void(SqliteConnection&)>& change);
@@ -55,6 +60,7 @@ private:
     const Clock& m_clock;
     SecureRandom& m_random;
     std::unique_ptr<SqliteConnection> m_db;
+    std::optional<QString> m_setAside;
 };
 
 } // namespace brovana

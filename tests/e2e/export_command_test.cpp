@@ -4,6 +4,7 @@
 #include "sandbox_process.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -179,7 +180,10 @@ TEST_F(ExportCommand, RefusalsAreErrorsAndWriteNothing) {
         EXPECT_NE((result.out + result.err).find(each.says), std::string::npos)
             << result.out << result.err;
     }
-    EXPECT_FALSE(QFileInfo::exists(documents()) && !QDir(documents()).isEmpty());
+    // The terminal's own folders (kitchen tickets) may be there; no CSV is.
+    QDirIterator written(documents(), {QStringLiteral("*.csv")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+    EXPECT_FALSE(written.hasNext()) << written.next().toStdString();
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "shell/tovik_app.h"
 #include "shell/tovik_home.h"
 #include "sync/offline_first_api.h"
+#include "sync/offline_mutation_queue.h"
 
 #include <QCoro/QCoroSignal>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -116,6 +118,39 @@ TEST(Startup, LockedDatabaseIsNamedAndLeftInPlace) {
     app.findChild<QPushButton*>(QStringLiteral("startup-try-again"))->click();
     ASSERT_TRUE(eventually([&] { return app.home() != nullptr; }));
     ASSERT_TRUE(eventually([&] { return !app.home()->controller().restoring(); }));
+}
+
+// A damaged file found at start-up is set aside; the sign-in screen opens with a notice above it
+// that says so until it is dismissed.
+TEST(Startup, DamagedFileIsToldAboveTheSignInScreen) {
+    test::Terminal terminal;
+    terminal.server.setHandler([](const test::RecordedRequest&) {
+        return test::ScriptedResponse::json(200, test::anonymousSession());
+    });
+    QDir().mkpath(terminal.folders.applicationSupport());
+    QFile pending(QDir(terminal.folders.applicationSupport()).filePath(pendingMutationFileName));
+    ASSERT_TRUE(pending.open(QIODevice::WriteOnly));
+    pending.write(QByteArray(4096, '\x5a'));
+    pending.close();
+    TovikApp app([&] { return openFacade(terminal); }, terminal.preferences, terminal.clock);
+    app.resize(1280, 720);
+    app.show();
+    ASSERT_TRUE(eventually([&] { return app.home() != nullptr; }));
+    ASSERT_TRUE(eventually([&] { return !app.home()->controller().restoring(); }));
+    auto* notice = app.findChild<QWidget*>(QStringLiteral("startup-notice"));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const QString text = app.findChild<QLabel*>(QStringLiteral("startup-notice-text"))->text();
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("was set aside as tovik_offline_mutations.db.unreadable-")))
+        << text.toStdString();
+    test::saveScreenshot(&app, QStringLiteral("startup-notice"));
+    app.resize(760, 600);
+    test::saveScreenshot(&app, QStringLiteral("startup-notice-narrow"));
+
+    app.findChild<QPushButton*>(QStringLiteral("startup-notice-dismiss"))->click();
+    EXPECT_FALSE(notice->isVisible());
+    EXPECT_EQ(currentPage(app), QStringLiteral("tovik-home"));
 }
 
 TEST(Startup, SplashShowsTheLogoWhileTheServiceObjectIsBuilt) {

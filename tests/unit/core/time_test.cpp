@@ -34,6 +34,16 @@ TEST(Time, ParsesTheAcceptedIsoForms) {
         EXPECT_FALSE(parseIsoDateTime(bad)) << bad;
 }
 
+// Dates come from server and stored data: a long run of digits or spaces is read or refused
+// like any other text, without exhausting the stack.
+TEST(Time, LongTextsAreReadWithoutExhaustingTheStack) {
+    const auto longFraction =
+        parseIsoDateTime("2025-03-01T08:30:15." + std::string(200000, '7') + "Z");
+    ASSERT_TRUE(longFraction);
+    EXPECT_EQ(isoUtcMicros(*longFraction), "2025-03-01T08:30:15.777777Z");
+    EXPECT_FALSE(parseIsoDateTime(std::string(200000, ' ') + "2025-03-01x"));
+}
+
 TEST(Time, TextWithoutZoneIsLocalTime) {
     const char* previous = getenv("TZ");
     const std::string saved = previous ? previous : "";

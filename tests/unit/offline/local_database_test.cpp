@@ -321,10 +321,19 @@ TEST_F(LocalDatabaseTest, LeftoverPlainBackupGoesOnceTheEncryptedFileOpens) {
     EXPECT_FALSE(fs::exists(path() + ".plain-backup"));
 }
 
-TEST_F(LocalDatabaseTest, UnreadableFileWithoutKeyFails) {
+// Without a key too, a file that is not a database is set aside unchanged and reported, and a
+// new plain database takes its place.
+TEST_F(LocalDatabaseTest, UnreadableFileWithoutKeyIsSetAside) {
     std::ofstream(path(), std::ios::binary) << std::string(8192, '\x42');
-    EXPECT_THROW(open(std::nullopt), DatabaseError);
-    EXPECT_EQ(bytesOf(path()), std::string(8192, '\x42'));
+    auto db = open(std::nullopt);
+    const std::string aside = path() + ".unreadable-" + std::to_string(epochMillis(clock->now()));
+    EXPECT_EQ(bytesOf(aside), std::string(8192, '\x42'));
+    ASSERT_TRUE(db->setAside());
+    EXPECT_EQ(db->setAside()->path, aside);
+    EXPECT_EQ(db->setAside()->changesRecovered, 0);
+    EXPECT_FALSE(db->encrypted());
+    await(db->setMeta("deviceId", "9F9F"));
+    EXPECT_EQ(await(db->meta("deviceId")), "9F9F");
 }
 
 TEST_F(LocalDatabaseTest, OperationsAfterCloseFail) {

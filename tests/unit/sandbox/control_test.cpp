@@ -26,6 +26,40 @@ TEST_F(ControlTest, FaultSwitchesFailDelayOrDropTheNextRequests) {
     EXPECT_EQ(post("/__sandbox/fault", {{"status", 42}}).status, 400);
 }
 
+// The answer of an applied change is lost: the change is stored, the client reads nothing, and
+// the same key later gets the stored answer without applying it again. Reads, quotes and
+// refusals do not use the fault up.
+TEST_F(ControlTest, LoseAnswersAppliesTheChangeAndDropsItsAnswer) {
+    const std::string cashier = signIn("cashier@sandbox.test", "cashier-pass-1");
+    const Json data = {{"draft", butterChickenDraft(1)}};
+    const std::size_t orders = orderCount("out-main");
+    ASSERT_EQ(post("/__sandbox/fault", {{"loseAnswers", 2}}).status, 200);
+
+    EXPECT_EQ(get("/api/restaurant", cashier, "out-main").status, 200);
+    EXPECT_EQ(command(cashier, "out-main", "quote", {{"draft", data["draft"]}}).status, 200);
+    EXPECT_EQ(command(cashier, "out-main", "order.pay", {{"orderId", "ord-main-999999"}}).status,
+              404);
+
+    const std::string key(48, 'c');
+    EXPECT_EQ(command(cashier, "out-main", "order.create", data, key).status, 0);
+    EXPECT_EQ(orderCount("out-main"), orders + 1);
+    const Answer replayed = command(cashier, "out-main", "order.create", data, key);
+    ASSERT_EQ(replayed.status, 200);
+    EXPECT_TRUE(replayed.body["result"]["orderId"].is_string());
+    EXPECT_EQ(orderCount("out-main"), orders + 1);
+
+    EXPECT_EQ(command(cashier, "out-main", "order.create", data).status, 0);
+    EXPECT_EQ(command(cashier, "out-main", "order.create", data).status, 200);
+    EXPECT_EQ(orderCount("out-main"), orders + 3);
+
+    ASSERT_EQ(post("/__sandbox/fault", {{"loseAnswers", 1}}).status, 200);
+    ASSERT_EQ(post("/__sandbox/reset", Json::object()).status, 200);
+    EXPECT_EQ(
+        command(signIn("cashier@sandbox.test", "cashier-pass-1"), "out-main", "order.create", data)
+            .status,
+        200);
+}
+
 TEST_F(ControlTest, StateCountsOrdersPerOutletAndSeedOrdersAppends) {
     const Json state = get("/__sandbox/state").body;
     for (const char* outlet : {"out-main", "out-harbour", "out-old"}) {

@@ -122,6 +122,15 @@ TEST_F(RestaurantTest, IdempotencyKeyReplaysTheFirstAnswer) {
     EXPECT_EQ(again.body["db"]["revision"], afterFirst);
     EXPECT_EQ(orderCount("out-main"), orders);
     EXPECT_EQ(revision("out-main"), afterFirst);
+    EXPECT_EQ(get("/__sandbox/state").body["keyConflicts"], 0);
+
+    // The key reused for other data is answered the same way, and the reuse is counted.
+    Json otherData = data;
+    otherData["payments"][0]["amount"] = 100;
+    EXPECT_EQ(command(cashier, "out-main", "order.create", otherData, key).body["result"],
+              first.body["result"]);
+    EXPECT_EQ(orderCount("out-main"), orders);
+    EXPECT_EQ(get("/__sandbox/state").body["keyConflicts"], 1);
 
     // The same key in the other outlet is a different change.
     EXPECT_EQ(command(cashier, "out-harbour", "order.create", data, key).status, 200);

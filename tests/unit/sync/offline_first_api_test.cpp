@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 
 namespace brovana::test {
 namespace {
@@ -185,12 +186,27 @@ TEST_F(OfflineFirstApiTest, DirectCommandNamesASentOfflineOrderByTheServersId) {
     EXPECT_EQ(restaurant.commands.back().name, "order.pay");
     EXPECT_EQ(restaurant.commands.back().data["orderId"], "S-1");
     EXPECT_TRUE(sender.recoveryEntries().empty());
+
+    // Offline again, a payment naming the local number is taken against the sent order: its
+    // answer is confirmed (else the outlet would wait for a review that no retry could end)
+    // and it is queued under the server's id.
+    restaurant.setReachable(false);
+    const auto paidOffline = outcomeOf(sender.send(
+        "/api/restaurant",
+        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
+        "o1"));
+    ASSERT_TRUE(paidOffline.value) << failureOf(paidOffline);
+    EXPECT_EQ((*paidOffline.value)["result"]["orderId"], "S-1");
+    EXPECT_TRUE(sender.recoveryEntries().empty());
+    const auto queued = outbox();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].data["orderId"], "S-1");
 }
 
-// The secure-storage file holding the database key is damaged: the terminal says so and keeps
-// the database, with its unsynced sales, where it is, rather than making a new key for an
-// empty one.
-TEST(OfflineFirstApiOpen, DamagedKeyStoreNeitherMakesANewKeyNorSetsTheDatabaseAside) {
+// The secure-storage file holding the database key is damaged: it is set aside, and so is the
+// database its key no longer opens (both kept for support, neither deleted); the terminal says
+// so and starts on an empty database, which the next start encrypts under a new key.
+TEST(OfflineFirstApiOpen, DamagedKeyStoreIsSetAsideWithItsDatabaseAndTheTerminalStarts) {
     TempUserFolders folders;
     MemoryPreferenceStore preferences;
     FakeClock clock;
@@ -221,20 +237,32 @@ TEST(OfflineFirstApiOpen, DamagedKeyStoreNeitherMakesANewKeyNorSetsTheDatabaseAs
     store.write("{\"brovana-offline-db-key\": \"00112233");
     store.close();
 
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        SCOPED_TRACE(attempt);
+    {
         const auto reopened = open();
-        ASSERT_TRUE(reopened.error) << reopened.unexpected;
-        EXPECT_NE(reopened.error->message().find("key"), std::string::npos)
-            << reopened.error->message();
-        EXPECT_FALSE(storage.read(DbEncryption::keyEntry));
+        ASSERT_TRUE(reopened.value) << failureOf(reopened);
+        const std::vector<std::string>& notices = (*reopened.value)->startupNotices();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("secure-storage.json.damaged-"), std::string::npos) << notices[0];
+        EXPECT_NE(notices[0].find("selvaro_offline.db.unreadable-"), std::string::npos)
+            << notices[0];
+        EXPECT_FALSE(valueOf((*reopened.value)->database().meta("lastEmail")));
+        (*reopened.value)->close();
     }
-    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
-    EXPECT_EQ(database.readAll(), before);
     const QStringList beside = QDir(folders.applicationSupport()).entryList(QDir::Files);
-    EXPECT_TRUE(beside.filter(".unreadable-").isEmpty()) << beside.join(' ').toStdString();
     EXPECT_EQ(beside.filter("secure-storage.json.damaged-").size(), 1)
         << beside.join(' ').toStdString();
+    const QStringList aside = beside.filter(QRegularExpression("\\.unreadable-\\d+$"));
+    ASSERT_EQ(aside.size(), 1) << beside.join(' ').toStdString();
+    QFile kept(QDir(folders.applicationSupport()).filePath(aside[0]));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), before);
+
+    const auto third = open();
+    ASSERT_TRUE(third.value) << failureOf(third);
+    EXPECT_TRUE((*third.value)->startupNotices().empty());
+    EXPECT_TRUE((*third.value)->database().encrypted());
+    EXPECT_TRUE(storage.read(DbEncryption::keyEntry));
+    (*third.value)->close();
 }
 
 TEST_F(OfflineFirstApiTest, SignInFallsBackToTheCredentialCache) {

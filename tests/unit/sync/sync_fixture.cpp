@@ -23,7 +23,8 @@ FacadeTest::FacadeTest() {
 
 FacadeTest::~FacadeTest() {
     m_otherConnection.reset();
-    api->close();
+    if (api)
+        api->close();
 }
 
 Json FacadeTest::session() const {
