@@ -57,9 +57,12 @@ struct Screen {
     }
 };
 
+// Made before the benchmarks run and destroyed before the application: its widgets may not
+// outlive it.
+std::unique_ptr<Screen> theScreen;
+
 Screen& screen() {
-    static Screen instance;
-    return instance;
+    return *theScreen;
 }
 
 // The gaps between the ticks of a 1 ms timer: how long the event loop did not run, by the wall
@@ -121,8 +124,17 @@ void waitUntil(Controller& controller, const std::function<bool()>& done) {
         loop.exec();
 }
 
+// The processor time all threads of this program used so far: on a machine shared with other
+// work it tells the cost of an opening apart from the time spent waiting for a processor.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 struct Opening {
     double firstRowsMs;
+    double firstRowsCpuMs;
     double longestStallMs;
     double longestStallCpuMs;
 };
@@ -134,13 +146,14 @@ template <typename View> Opening open(const std::function<View*()>& make) {
     StallMeter stalls;
     QElapsedTimer clock;
     clock.start();
+    const double cpuStart = processCpuMs();
     View* view = make();
     s.window.layout()->addWidget(view);
     auto& controller = view->controller();
     waitUntil(controller, [&] { return !controller.computing() && controller.rows(); });
     s.window.repaint();
-    const Opening opening{double(clock.nsecsElapsed()) / 1e6, stalls.longestMs(),
-                          stalls.longestCpuMs()};
+    const Opening opening{double(clock.nsecsElapsed()) / 1e6, processCpuMs() - cpuStart,
+                          stalls.longestMs(), stalls.longestCpuMs()};
     delete view;
     QThreadPool::globalInstance()->waitForDone();
     return opening;
@@ -158,12 +171,15 @@ template <typename View> void measure(benchmark::State& state, const std::functi
     double longest = 0;
     double longestCpu = 0;
     double first = 0;
+    double firstCpu = 0;
     for (const Opening& o : openings) {
         longest = std::max(longest, o.longestStallMs);
         longestCpu = std::max(longestCpu, o.longestStallCpuMs);
         first += o.firstRowsMs;
+        firstCpu += o.firstRowsCpuMs;
     }
     state.counters["first_rows_ms"] = openings.empty() ? 0 : first / double(openings.size());
+    state.counters["first_rows_cpu_ms"] = openings.empty() ? 0 : firstCpu / double(openings.size());
     state.counters["longest_stall_ms"] = longest;
     state.counters["longest_stall_cpu_ms"] = longestCpu;
 }
@@ -173,8 +189,7 @@ void reportPage(benchmark::State& state, std::string id) {
     page.id = "reports/" + id;
     page.collection = id;
     page.kind = "report";
-    measure<ReportPageView>(state,
-                            [&] { return new ReportPageView(screen().workspace, page); });
+    measure<ReportPageView>(state, [&] { return new ReportPageView(screen().workspace, page); });
     state.counters["rows"] = double(restaurantReport(screen().workspace.pageData(), id).size());
 }
 
@@ -207,8 +222,9 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
-    screen();
+    theScreen = std::make_unique<Screen>();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    theScreen.reset();
     return 0;
 }
