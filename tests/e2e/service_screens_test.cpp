@@ -158,13 +158,13 @@ TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
     saveScreenshot(&view, QStringLiteral("public-tools-restaurants"));
 
     run(tools.chooseTab(NativePublicTools::KitchenDevice));
-    forms.answers.push_back({{"code", "WRONG123"}});
+    forms.answers.push_back(Json{{"code", "WRONG123"}});
     run(tools.pair());
     EXPECT_EQ(forms.errors, std::vector<QString>{"This pairing code is not valid."});
     EXPECT_EQ(openedDisplay(view), nullptr);
     saveScreenshot(&view, QStringLiteral("public-tools-kitchen"));
 
-    forms.answers.push_back({{"code", "kitchen1"}});
+    forms.answers.push_back(Json{{"code", "kitchen1"}});
     run(tools.pair());
     ASSERT_TRUE(secureStorage.entries.contains(kitchenTokenKey));
     LiveDisplayView* display = openedDisplay(view);
@@ -253,7 +253,7 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
     run(tools.load());
     saveScreenshot(&view, QStringLiteral("public-tools-queue"));
 
-    forms.answers.push_back({{"slug", "sandbox-bistro-main"}});
+    forms.answers.push_back(Json{{"slug", "sandbox-bistro-main"}});
     run(tools.openQueueBoard());
     LiveDisplayView* board = openedDisplay(view);
     ASSERT_NE(board, nullptr);
@@ -264,7 +264,7 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
     saveScreenshot(&view, QStringLiteral("live-display-queue"));
     board->findChild<QToolButton*>(QStringLiteral("screen-back"))->click();
 
-    forms.answers.push_back({{"token", "display-main"}});
+    forms.answers.push_back(Json{{"token", "display-main"}});
     run(tools.openCustomerDisplay());
     LiveDisplayView* counter = openedDisplay(view);
     ASSERT_NE(counter, nullptr);
@@ -288,7 +288,7 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
 TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
     ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::QueueAndCounter);
     auto& [forms, tools, view] = screen;
-    forms.answers.push_back({{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}});
+    forms.answers.push_back(Json{{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}});
     run(tools.openTableMenu());
     auto* menuView = qobject_cast<CustomerMenuView*>(view.openedScreen());
     ASSERT_NE(menuView, nullptr);
@@ -329,7 +329,7 @@ TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
     saveScreenshot(&view, QStringLiteral("guest-menu-receipt"));
 
     // Call the waiter: a request for table 1 reaches the restaurant.
-    forms.answers.push_back({{"name", "Table one"}});
+    forms.answers.push_back(Json{{"name", "Table one"}});
     run(menu.runAction(menu.actions().at(0)));
     EXPECT_TRUE(forms.errors.empty());
 
