@@ -133,8 +133,7 @@ RecordDetailsDialog::RecordDetailsDialog(const Json& record, QWidget* parent, QW
                                          const QString& givenTitle)
     : QDialog(parent) {
     setObjectName(QStringLiteral("record-details-dialog"));
-    const QString title =
-        givenTitle.isEmpty() ? qtext(NativeWorkspace::title(record)) : givenTitle;
+    const QString title = givenTitle.isEmpty() ? qtext(NativeWorkspace::title(record)) : givenTitle;
     setWindowTitle(title);
 
     auto* details = new RecordDetails(record);

@@ -61,8 +61,7 @@ QCoro::Task<Json> runExport(const Invocation& invocation) {
         file = exportRecords(rows, client->folders().documents(), page.id,
                              epochMillis(SystemClock().now()));
     // Like the button, an empty list writes no file.
-    co_return Json{{"path", file ? Json(file->path.toStdString()) : Json()},
-                   {"rows", rows.size()}};
+    co_return Json{{"path", file ? Json(file->path.toStdString()) : Json()}, {"rows", rows.size()}};
 }
 
 } // namespace
