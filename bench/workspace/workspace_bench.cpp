@@ -1,0 +1,274 @@
+// The workspace of a busy outlet against a real sandbox seeded with 10,000 extra orders: page
+// switches, sign-in to the first page, brovanactl workspace and the peak memory of a terminal
+// that visited ten pages.
+#include "api/api_paths.h"
+#include "api/commands.h"
+#include "bench_terminal.h"
+#include "core/records.h"
+#include "offline/local_database.h"
+#include "sync/outlet_request.h"
+
+#include <QCoreApplication>
+#include <QCoro/QCoroTask>
+#include <QDir>
+#include <QProcess>
+#include <array>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace brovana::bench {
+namespace {
+
+constexpr int seedOrders = 10000;
+constexpr const char* ownerEmail = "owner@sandbox.test";
+constexpr const char* ownerPassword = "owner-pass-1";
+// The pages a person switches between most: Dashboard, Orders, Cancelled Orders.
+constexpr std::array<const char*, 3> switchedPages = {"orders", "cancelled-orders", "overview"};
+
+SeededSandbox& sandbox() {
+    static SeededSandbox seeded(seedOrders);
+    return seeded;
+}
+
+// The owner signed in on a terminal of their own, with the workspace on its first page.
+struct OwnerWorkspace {
+    explicit OwnerWorkspace(const std::string& server, QString root = {}) : files(server, root) {}
+
+    // False when sign-in or the first page failed.
+    bool open() {
+        api = files.open();
+        const std::optional<Json> signedIn = signIn(*api, ownerEmail, ownerPassword);
+        if (!signedIn)
+            return false;
+        session = std::make_shared<Json>(*signedIn);
+        workspace = std::make_unique<NativeWorkspace>(files.workspaceServices(*api, session));
+        workspace->start();
+        return waitForPageRows(*workspace);
+    }
+    void close() {
+        workspace.reset();
+        if (api) {
+            QCoro::waitFor(api->settle());
+            api->close();
+        }
+        api.reset();
+    }
+    ~OwnerWorkspace() { close(); }
+
+    TerminalFiles files;
+    std::unique_ptr<OfflineFirstApi> api;
+    std::shared_ptr<Json> session;
+    std::unique_ptr<NativeWorkspace> workspace;
+};
+
+// A cashier on another terminal who rings up orders on the server.
+class OtherTerminal {
+public:
+    explicit OtherTerminal(const std::string& server) : m_files(server) {
+        m_api = m_files.open();
+        m_signedIn = signIn(*m_api, "cashier@sandbox.test", "cashier-pass-1").has_value();
+        if (m_signedIn)
+            QCoro::waitFor(m_api->settle());
+    }
+    ~OtherTerminal() { m_api->close(); }
+
+    // Places one order of the first menu item on the server; false when it was refused.
+    bool placeOrder() {
+        if (!m_signedIn)
+            return false;
+        if (m_product.is_null()) {
+            const auto workspace =
+                QCoro::waitFor(m_api->database().loadWorkspace(std::string(benchOutlet)));
+            if (!workspace)
+                return false;
+            m_product = atPath(*workspace, "db.menu.0.id");
+        }
+        const Json data = {
+            {"draft", {{"items", Json::array({{{"productId", m_product}, {"qty", 1}}})}}}};
+        return QCoro::waitFor(placing(*m_api, commandBody("order.create", std::nullopt, data)));
+    }
+
+private:
+    static QCoro::Task<bool> placing(OfflineFirstApi& api, Json body) {
+        try {
+            co_await api.remoteRequest(restaurantPath, outletRequest(benchOutlet, std::move(body)));
+            co_return true;
+        } catch (const std::exception&) {
+            co_return false;
+        }
+    }
+
+    TerminalFiles m_files;
+    std::unique_ptr<OfflineFirstApi> m_api;
+    bool m_signedIn = false;
+    Json m_product;
+};
+
+// From the click on another page to the controller's change that holds that page's rows, while
+// the outlet's revision on the server stays the same.
+void BM_PageSwitchUnchanged(benchmark::State& state) {
+    if (sandbox().origin().isEmpty())
+        return state.SkipWithError("the sandbox did not start");
+    OwnerWorkspace owner(sandbox().origin().toStdString());
+    if (!owner.open())
+        return state.SkipWithError("sign-in or the first page failed");
+    QCoro::waitFor(owner.api->settle());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        if (!openPage(*owner.workspace, switchedPages[next++ % switchedPages.size()]))
+            return state.SkipWithError("a page did not load");
+    }
+}
+BENCHMARK(BM_PageSwitchUnchanged)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+
+// The same switch after another terminal placed one order on the server.
+void BM_PageSwitchAfterNewOrder(benchmark::State& state) {
+    if (sandbox().origin().isEmpty())
+        return state.SkipWithError("the sandbox did not start");
+    OwnerWorkspace owner(sandbox().origin().toStdString());
+    if (!owner.open())
+        return state.SkipWithError("sign-in or the first page failed");
+    QCoro::waitFor(owner.api->settle());
+    OtherTerminal cashier(sandbox().origin().toStdString());
+    std::size_t next = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!cashier.placeOrder())
+            return state.SkipWithError("the other terminal could not place an order");
+        state.ResumeTiming();
+        if (!openPage(*owner.workspace, switchedPages[next++ % switchedPages.size()]))
+            return state.SkipWithError("a page did not load");
+    }
+}
+BENCHMARK(BM_PageSwitchAfterNewOrder)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+// From pressing "Sign in" (the program already started) to the first page's rows. Arg 0: a
+// computer that never held the outlet; 1: the outlet stored on this computer and unchanged on
+// the server; 2: stored, and another terminal placed an order since (the first start of a day).
+void BM_SignInToFirstPage(benchmark::State& state) {
+    if (sandbox().origin().isEmpty())
+        return state.SkipWithError("the sandbox did not start");
+    const std::string server = sandbox().origin().toStdString();
+    const bool stored = state.range(0) >= 1;
+    const bool changedSince = state.range(0) == 2;
+    QTemporaryDir computer;
+    if (stored) {
+        OwnerWorkspace first(server, computer.path());
+        if (!first.open())
+            return state.SkipWithError("the first sign-in failed");
+    }
+    std::optional<OtherTerminal> cashier;
+    if (changedSince)
+        cashier.emplace(server);
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir fresh;
+        if (cashier && !cashier->placeOrder())
+            return state.SkipWithError("the other terminal could not place an order");
+        OwnerWorkspace owner(server, stored ? computer.path() : fresh.path());
+        owner.api = owner.files.open();
+        state.ResumeTiming();
+
+        const std::optional<Json> signedIn = signIn(*owner.api, ownerEmail, ownerPassword);
+        if (!signedIn)
+            return state.SkipWithError("sign-in failed");
+        owner.session = std::make_shared<Json>(*signedIn);
+        owner.workspace =
+            std::make_unique<NativeWorkspace>(owner.files.workspaceServices(*owner.api, owner.session));
+        owner.workspace->start();
+        if (!waitForPageRows(*owner.workspace))
+            return state.SkipWithError("the first page did not load");
+
+        state.PauseTiming();
+        owner.close();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SignInToFirstPage)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
+
+int runCtl(const QString& dataDir, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess ctl;
+    ctl.setStandardOutputFile(QProcess::nullDevice());
+    ctl.start(siblingProgram("brovanactl", "BROVANACTL"),
+              QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--server"),
+                          sandbox().origin()} +
+                  arguments);
+    ctl.write(input);
+    ctl.closeWriteChannel();
+    ctl.waitForFinished(600000);
+    return ctl.exitStatus() == QProcess::NormalExit ? ctl.exitCode() : -1;
+}
+
+// `brovanactl workspace --outlet out-main` of a signed-in owner, the outlet stored from before:
+// start, read, print, exit.
+void BM_CtlWorkspace(benchmark::State& state) {
+    if (sandbox().origin().isEmpty())
+        return state.SkipWithError("the sandbox did not start");
+    QTemporaryDir dataDir;
+    const QStringList signInArguments = {QStringLiteral("signin"), QStringLiteral("--email"),
+                                         QString::fromUtf8(ownerEmail),
+                                         QStringLiteral("--password-stdin")};
+    if (runCtl(dataDir.path(), signInArguments, QByteArray(ownerPassword) + "\n") != 0)
+        return state.SkipWithError("brovanactl signin failed");
+    const QStringList workspace = {QStringLiteral("workspace"), QStringLiteral("--outlet"),
+                                   QString::fromUtf8(benchOutlet)};
+    for (auto _ : state) {
+        if (runCtl(dataDir.path(), workspace) != 0)
+            return state.SkipWithError("brovanactl workspace failed");
+    }
+}
+BENCHMARK(BM_CtlWorkspace)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The peak resident memory of a terminal (this program in a fresh process, controller without
+// widgets) that signed in and visited ten restaurant pages of the seeded outlet: peak_rss_mib.
+void BM_PeakMemoryTenPages(benchmark::State& state) {
+    if (sandbox().origin().isEmpty())
+        return state.SkipWithError("the sandbox did not start");
+    double peak = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--ten-pages"), sandbox().origin()});
+        child.waitForFinished(600000);
+        const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+        bool ok = false;
+        peak = lines.isEmpty() ? 0 : lines.last().toDouble(&ok);
+        if (child.exitCode() != 0 || !ok)
+            return state.SkipWithError("the ten-page run failed");
+    }
+    state.counters["peak_rss_mib"] = peak;
+}
+BENCHMARK(BM_PeakMemoryTenPages)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+} // namespace
+
+int visitTenPages(const QString& origin) {
+    OwnerWorkspace owner(origin.toStdString());
+    if (!owner.open())
+        return 1;
+    QCoro::waitFor(owner.api->settle());
+    int visited = 0;
+    std::vector<std::string> ids;
+    for (const NativePage& page : owner.workspace->pages()) {
+        if (page.source == "restaurant" && page.id != owner.workspace->page()->id)
+            ids.push_back(page.id);
+    }
+    for (const std::string& id : ids) {
+        if (visited == 10)
+            break;
+        if (openPage(*owner.workspace, id))
+            ++visited;
+    }
+    if (visited < 10)
+        return 1;
+    std::printf("%.1f\n", peakResidentMiB());
+    return 0;
+}
+
+} // namespace brovana::bench
