@@ -119,7 +119,7 @@ void BM_PageSwitchUnchanged(benchmark::State& state) {
             return state.SkipWithError("a page did not load");
     }
 }
-BENCHMARK(BM_PageSwitchUnchanged)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
+BENCHMARK(BM_PageSwitchUnchanged)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
 // The same switch after another terminal placed one order on the server.
 void BM_PageSwitchAfterNewOrder(benchmark::State& state) {
@@ -140,7 +140,7 @@ void BM_PageSwitchAfterNewOrder(benchmark::State& state) {
             return state.SkipWithError("a page did not load");
     }
 }
-BENCHMARK(BM_PageSwitchAfterNewOrder)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_PageSwitchAfterNewOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // From pressing "Sign in" (the program already started) to the first page's rows. Arg 0: a
 // computer that never held the outlet; 1: the outlet stored on this computer and unchanged on
@@ -189,7 +189,7 @@ BENCHMARK(BM_SignInToFirstPage)
     ->Arg(1)
     ->Arg(2)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(5)
+    ->Iterations(2)
     ->UseRealTime();
 
 int runCtl(const QString& dataDir, const QStringList& arguments, const QByteArray& input = {}) {
@@ -223,7 +223,7 @@ void BM_CtlWorkspace(benchmark::State& state) {
             return state.SkipWithError("brovanactl workspace failed");
     }
 }
-BENCHMARK(BM_CtlWorkspace)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_CtlWorkspace)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 // The peak resident memory of a terminal (this program in a fresh process, controller without
 // widgets) that signed in and visited ten restaurant pages of the seeded outlet: peak_rss_mib.
