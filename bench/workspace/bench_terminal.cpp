@@ -140,7 +140,7 @@ bool openPage(NativeWorkspace& workspace, const std::string& pageId) {
         }
     };
     QObject::connect(&workspace, &NativeWorkspace::changed, &loop, check);
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(pageTimeoutMs, &loop, &QEventLoop::quit);
     workspace.navigate(*page);
     if (!settled && workspace.loading())
         loop.exec();

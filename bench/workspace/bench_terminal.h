@@ -68,10 +68,13 @@ std::optional<Json> signIn(OfflineFirstApi& api, const std::string& email,
 // The shipped workspace configuration document.
 Json workspaceConfiguration();
 
+// How long a page may take on a busy machine before a run counts as failed.
+inline constexpr int pageTimeoutMs = 300000;
+
 // Runs the event loop until the workspace has settled on its current page: not loading and
 // holding the page's data (its collection's rows for a record page). False after timeoutMs or
 // when the load failed.
-bool waitForPageRows(NativeWorkspace& workspace, int timeoutMs = 60000);
+bool waitForPageRows(NativeWorkspace& workspace, int timeoutMs = pageTimeoutMs);
 
 // Opens the page with this id and waits for its rows; false when the user has no such page or
 // it did not settle.

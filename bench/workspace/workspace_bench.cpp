@@ -34,16 +34,18 @@ SeededSandbox& sandbox() {
 struct OwnerWorkspace {
     explicit OwnerWorkspace(const std::string& server, QString root = {}) : files(server, root) {}
 
-    // False when sign-in or the first page failed.
-    bool open() {
+    // Empty, or what failed.
+    std::string open() {
         api = files.open();
         const std::optional<Json> signedIn = signIn(*api, ownerEmail, ownerPassword);
         if (!signedIn)
-            return false;
+            return "sign-in failed";
         session = std::make_shared<Json>(*signedIn);
         workspace = std::make_unique<NativeWorkspace>(files.workspaceServices(*api, session));
         workspace->start();
-        return waitForPageRows(*workspace);
+        if (!waitForPageRows(*workspace))
+            return "the first page did not load: " + workspace->error();
+        return {};
     }
     void close() {
         workspace.reset();
@@ -110,8 +112,8 @@ void BM_PageSwitchUnchanged(benchmark::State& state) {
     if (sandbox().origin().isEmpty())
         return state.SkipWithError("the sandbox did not start");
     OwnerWorkspace owner(sandbox().origin().toStdString());
-    if (!owner.open())
-        return state.SkipWithError("sign-in or the first page failed");
+    if (const std::string failure = owner.open(); !failure.empty())
+        return state.SkipWithError(failure.c_str());
     QCoro::waitFor(owner.api->settle());
     std::size_t next = 0;
     for (auto _ : state) {
@@ -126,8 +128,8 @@ void BM_PageSwitchAfterNewOrder(benchmark::State& state) {
     if (sandbox().origin().isEmpty())
         return state.SkipWithError("the sandbox did not start");
     OwnerWorkspace owner(sandbox().origin().toStdString());
-    if (!owner.open())
-        return state.SkipWithError("sign-in or the first page failed");
+    if (const std::string failure = owner.open(); !failure.empty())
+        return state.SkipWithError(failure.c_str());
     QCoro::waitFor(owner.api->settle());
     OtherTerminal cashier(sandbox().origin().toStdString());
     std::size_t next = 0;
@@ -154,8 +156,8 @@ void BM_SignInToFirstPage(benchmark::State& state) {
     QTemporaryDir computer;
     if (stored) {
         OwnerWorkspace first(server, computer.path());
-        if (!first.open())
-            return state.SkipWithError("the first sign-in failed");
+        if (const std::string failure = first.open(); !failure.empty())
+            return state.SkipWithError(failure.c_str());
     }
     std::optional<OtherTerminal> cashier;
     if (changedSince)
@@ -250,8 +252,10 @@ BENCHMARK(BM_PeakMemoryTenPages)->Unit(benchmark::kMillisecond)->Iterations(1)->
 
 int visitTenPages(const QString& origin) {
     OwnerWorkspace owner(origin.toStdString());
-    if (!owner.open())
+    if (const std::string failure = owner.open(); !failure.empty()) {
+        std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
+    }
     QCoro::waitFor(owner.api->settle());
     int visited = 0;
     std::vector<std::string> ids;
