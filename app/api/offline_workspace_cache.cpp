@@ -69,8 +69,12 @@ void OfflineWorkspaceCache::rememberSession(const std::string& server,
         forgetSession();
         return;
     }
-    const Json entry{{"origin", server}, {"token", *token}, {"session", session}};
-    m_storage.write(secure_keys::offlineSession, entry.dump());
+    std::string entry = Json{{"origin", server}, {"token", *token}, {"session", session}}.dump();
+    if (m_sessionWritten == entry)
+        return;
+    m_sessionWritten.reset();
+    m_storage.write(secure_keys::offlineSession, entry);
+    m_sessionWritten = std::move(entry);
     m_forgotten = false;
 }
 
@@ -93,6 +97,7 @@ std::optional<Json> OfflineWorkspaceCache::session(const std::string& server,
 
 void OfflineWorkspaceCache::forgetSession() {
     m_forgotten = true;
+    m_sessionWritten.reset();
     m_storage.remove(secure_keys::offlineSession);
 }
 

@@ -31,6 +31,7 @@ public:
     OfflineWorkspaceCache(SecureOfflineCacheStorage storage, const Clock& clock);
 
     // Saves the session when token is not empty and the session is eligible; else forgets it.
+    // The entry written last is not written again (every workspace load remembers the session).
     void rememberSession(const std::string& server, const std::optional<std::string>& token,
                          const Json& session);
     // The saved session when it belongs to this server and token and is still eligible.
@@ -64,6 +65,8 @@ private:
     SecureOfflineCacheStorage m_storage;
     const Clock& m_clock;
     bool m_forgotten = false;
+    // The session entry as written last, until the session is forgotten.
+    std::optional<std::string> m_sessionWritten;
     std::optional<Written> m_written;
 };
 

@@ -120,6 +120,27 @@ TEST_F(OfflineCache, WorkspaceRoundTripAddsTheSavingTime) {
     EXPECT_FALSE(cache.workspace(server, session(), "o2"));
 }
 
+TEST_F(OfflineCache, TheSameSessionIsWrittenAgainOnlyAfterItWasForgottenOrItsWriteFailed) {
+    const auto writes = [&](const std::string& token, const Json& session) {
+        storage.entries.erase(sessionEntry);
+        cache.rememberSession(server, token, session);
+        return storage.entries.contains(sessionEntry);
+    };
+    Json renamed = session();
+    renamed["user"]["name"] = "Renamed";
+
+    storage.failWrites = true;
+    EXPECT_THROW(writes("token-1", session()), SecureStorageError);
+    storage.failWrites = false;
+    EXPECT_TRUE(writes("token-1", session())) << "after the failed write";
+    EXPECT_FALSE(writes("token-1", session())) << "the same session again";
+    EXPECT_TRUE(writes("token-2", session())) << "another cookie";
+    EXPECT_TRUE(writes("token-2", renamed)) << "a changed session";
+    cache.forgetSession();
+    EXPECT_TRUE(writes("token-2", renamed)) << "after forgetting";
+    EXPECT_TRUE(cache.session(server, "token-2"));
+}
+
 TEST_F(OfflineCache, TheSameEnvelopeIsWrittenAgainOnlyForOtherAccessOrAfterAFailedWrite) {
     const std::string name = OfflineWorkspaceCache::workspaceEntryName(server, "u1", "o1");
     const std::shared_ptr<const Json> held = shared(envelope());
