@@ -145,6 +145,9 @@ private:
     // reused texts out of the held layer.
     std::vector<std::string> storedTexts(const std::string& outletId,
                                          const std::vector<RecordRow>& rows);
+    // Whether the held layer of the outlet is this split workspace exactly (as far as this
+    // connection knows; the caller checks the data version under the write lock).
+    bool holdsSame(const std::string& outletId, const SplitWorkspace& split) const;
     // Holds the layer unless it is too large to keep decoded.
     void hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer);
 

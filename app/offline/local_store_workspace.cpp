@@ -52,6 +52,16 @@ std::string rowKey(const RecordRow& row) {
 void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Instant now) {
     SplitWorkspace split = splitWorkspace(std::move(envelope));
     const std::string at = isoUtcMicros(now);
+    if (holdsSame(outletId, split)) {
+        // The stored copy is this answer already: only its pull time changes, and what was
+        // handed out of it stays valid.
+        Transaction transaction(*m_connection);
+        if (m_held->dataVersion == dataVersion()) {
+            touchOutlet(outletId, now);
+            transaction.commit();
+            return;
+        }
+    }
     std::vector<std::string> texts = storedTexts(outletId, split.rows);
     m_shared.reset();
     m_replaced = std::move(m_held);
@@ -88,6 +98,22 @@ void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Insta
         .run();
     transaction.commit();
     hold(outletId, version, {std::move(split.envelope), std::move(split.rows), std::move(texts)});
+}
+
+bool LocalStore::holdsSame(const std::string& outletId, const SplitWorkspace& split) const {
+    if (!m_held || m_held->outletId != outletId)
+        return false;
+    const ServerLayer& held = m_held->layer;
+    if (held.rows.size() != split.rows.size() || !identicalJson(held.envelope, split.envelope))
+        return false;
+    for (std::size_t i = 0; i < split.rows.size(); ++i) {
+        const RecordRow& a = held.rows[i];
+        const RecordRow& b = split.rows[i];
+        if (a.position != b.position || a.id != b.id || a.collection != b.collection ||
+            !identicalJson(a.data, b.data))
+            return false;
+    }
+    return true;
 }
 
 void LocalStore::releaseReplacedLayer() {
