@@ -15,6 +15,7 @@
 #include <array>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstdio>
 
 namespace brovana::bench {
 namespace {
@@ -83,7 +84,10 @@ public:
                 QCoro::waitFor(m_api->database().loadWorkspace(std::string(benchOutlet)));
             if (!workspace)
                 return false;
-            m_product = atPath(*workspace, "db.menu.0.id");
+            const Json menu = records(atPath(*workspace, "db.menu"));
+            if (menu.empty())
+                return false;
+            m_product = menu.at(0).value("id", Json());
         }
         const Json data = {
             {"draft", {{"items", Json::array({{{"productId", m_product}, {"qty", 1}}})}}}};
@@ -95,7 +99,8 @@ private:
         try {
             co_await api.remoteRequest(restaurantPath, outletRequest(benchOutlet, std::move(body)));
             co_return true;
-        } catch (const std::exception&) {
+        } catch (const std::exception& failure) {
+            std::fprintf(stderr, "order refused: %s\n", failure.what());
             co_return false;
         }
     }
