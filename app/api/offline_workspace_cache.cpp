@@ -117,8 +117,7 @@ void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const J
     }
     // The entry {savedAt, response, access}, written out without copying the envelope.
     const std::string entry = R"({"savedAt":)" + Json(isoUtcMillis(m_clock.now())).dump() +
-                              R"(,"response":)" + envelope->dump() + R"(,"access":)" + access +
-                              "}";
+                              R"(,"response":)" + envelope->dump() + R"(,"access":)" + access + "}";
     m_written.reset();
     m_storage.write(name, entry);
     m_written = Written{std::move(name), std::move(access), envelope};

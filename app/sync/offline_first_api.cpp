@@ -278,7 +278,8 @@ QCoro::Task<Json> OfflineFirstApi::request(std::string path, RequestOptions opti
     if (!options.body)
         co_return Json(*co_await sharedRequest(std::move(path), std::move(options)));
     std::string outletId = *options.outletId;
-    co_return co_await localFailureExplained(answerForOutlet(std::move(outletId), std::move(options)));
+    co_return co_await localFailureExplained(
+        answerForOutlet(std::move(outletId), std::move(options)));
 }
 
 QCoro::Task<std::shared_ptr<const Json>> OfflineFirstApi::sharedRequest(std::string path,

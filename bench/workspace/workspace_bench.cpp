@@ -33,7 +33,8 @@ SeededSandbox& sandbox() {
 
 // The owner signed in on a terminal of their own, with the workspace on its first page.
 struct OwnerWorkspace {
-    explicit OwnerWorkspace(const std::string& server, QString root = {}) : files(server, root) {}
+    explicit OwnerWorkspace(const std::string& server, QString root = {})
+        : files(server, root) {}
 
     // Empty, or what failed.
     std::string open() {
@@ -67,7 +68,8 @@ struct OwnerWorkspace {
 // A cashier on another terminal who rings up orders on the server.
 class OtherTerminal {
 public:
-    explicit OtherTerminal(const std::string& server) : m_files(server) {
+    explicit OtherTerminal(const std::string& server)
+        : m_files(server) {
         m_api = m_files.open();
         m_signedIn = signIn(*m_api, "cashier@sandbox.test", "cashier-pass-1").has_value();
         if (m_signedIn)
@@ -180,8 +182,8 @@ void BM_SignInToFirstPage(benchmark::State& state) {
         if (!signedIn)
             return state.SkipWithError("sign-in failed");
         owner.session = std::make_shared<Json>(*signedIn);
-        owner.workspace =
-            std::make_unique<NativeWorkspace>(owner.files.workspaceServices(*owner.api, owner.session));
+        owner.workspace = std::make_unique<NativeWorkspace>(
+            owner.files.workspaceServices(*owner.api, owner.session));
         owner.workspace->start();
         if (!waitForPageRows(*owner.workspace))
             return state.SkipWithError("the first page did not load");

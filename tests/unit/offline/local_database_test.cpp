@@ -211,11 +211,16 @@ TEST_F(LocalDatabaseTest, SharedWorkspaceIsRenewedExactlyWhenTheOutletsRowsChang
     } steps[] = {
         {"asked again", [] {}, false},
         {"pulled, unchanged", [&] { await(db->refreshWorkspace("o1", std::nullopt)); }, false},
-        {"the same answer saved again", [&] { await(db->saveWorkspace("o1", envelope())); },
-         false},
-        {"a local row", [&] { await(db->putLocal("o1", "orders", {{"id", "A"}, {"total", 9}})); },
+        {"the same answer saved again", [&] { await(db->saveWorkspace("o1", envelope())); }, false},
+        {"a local row",
+         [&] {
+             await(db->putLocal("o1", "orders", {{"id", "A"}, {"total", 9}}));
+         },
          true},
-        {"another local row", [&] { await(db->putLocal("o1", "menu", {{"id", "M"}})); },
+        {"another local row",
+         [&] {
+             await(db->putLocal("o1", "menu", {{"id", "M"}}));
+         },
          true},
         {"synced local rows cleared", [&] { await(db->clearSyncedLocalRows("o1")); }, true},
         {"nothing left to clear", [&] { await(db->clearSyncedLocalRows("o1")); }, false},
