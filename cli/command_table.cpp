@@ -4,9 +4,10 @@ namespace brovana::cli {
 
 std::span<const Command> commands() {
     static const std::vector<Command> table{
-        reportCommand(),  signInCommand(), signOutCommand(), sessionCommand(),  workspaceCommand(),
-        quoteCommand(),   sendCommand(),   syncCommand(),    outboxCommand(),   dismissCommand(),
-        pendingCommand(), replayCommand(), ticketsCommand(), estimateCommand(),
+        reportCommand(),    signInCommand(),   signOutCommand(), sessionCommand(),
+        workspaceCommand(), quoteCommand(),    sendCommand(),    syncCommand(),
+        outboxCommand(),    dismissCommand(),  pendingCommand(), replayCommand(),
+        ticketsCommand(),   estimateCommand(), backupCommand(),  restoreCommand(),
     };
     return table;
 }

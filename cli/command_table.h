@@ -24,5 +24,7 @@ Command pendingCommand();
 Command replayCommand();
 Command ticketsCommand();
 Command estimateCommand();
+Command backupCommand();
+Command restoreCommand();
 
 } // namespace brovana::cli

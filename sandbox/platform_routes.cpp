@@ -5,6 +5,8 @@
 #include "sandbox/password.h"
 #include "sandbox/routes.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace brovana::sandbox {
@@ -16,6 +18,25 @@ bool isPlatformRole(const Json& user) {
     return role == "superadmin" || role == "sales_person" || role == "team_member";
 }
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The records whose name, area or city holds the query, ignoring case.
+Json matching(const Json& places, const std::string& query) {
+    const std::string needle = lowerCase(query);
+    Json found = Json::array();
+    for (const Json& place : records(places)) {
+        const std::string haystack =
+            lowerCase(text(place, "name") + " " + text(place, "area") + " " + text(place, "city"));
+        if (haystack.find(needle) != std::string::npos)
+            found.push_back(place);
+    }
+    return found;
+}
+
 std::string nowIso(SandboxState& state) {
     return isoUtcMillis(fromEpochMillis(state.nowMillis()));
 }
@@ -23,7 +44,8 @@ std::string nowIso(SandboxState& state) {
 // The platform state as served: no secrets, and only the own restaurant for its administrator.
 Json platformState(SandboxState& state, const Json& user) {
     Json result = state.platform().data();
-    for (const char* internal : {"tickets", "videos", "directory", "integrations", "outlets"})
+    for (const char* internal :
+         {"tickets", "videos", "directory", "integrations", "outlets", "listings"})
         result.erase(internal);
     if (text(user, "role") == "restaurant_admin") {
         Json own = Json::array();
@@ -294,22 +316,29 @@ void registerPlatformRoutes(httplib::Server& server, SandboxState& state) {
             state.commit(platform);
             sendJson(response, 200, {{"result", result}, {"state", platformState(state, user)}});
         }));
-    server.Get(
-        "/api/platform/maps", locked(state, [&state](const auto& request, auto& response) {
-            const Json& user = requireSession(state, request).account->profile;
-            if (!isPlatformRole(user))
-                refuse(403, "This account cannot search restaurants.");
-            std::string query = request.get_param_value("query");
-            std::transform(query.begin(), query.end(), query.begin(), ::tolower);
-            Json found = Json::array();
-            for (const Json& restaurant : state.platform().list("restaurants")) {
-                std::string haystack = text(restaurant, "name") + " " + text(restaurant, "city");
-                std::transform(haystack.begin(), haystack.end(), haystack.begin(), ::tolower);
-                if (haystack.find(query) != std::string::npos)
-                    found.push_back(restaurant);
-            }
-            sendJson(response, 200, {{"restaurants", found}});
-        }));
+    server.Get("/api/platform/maps", locked(state, [&state](const auto& request, auto& response) {
+                   const Json& user = requireSession(state, request).account->profile;
+                   if (!isPlatformRole(user))
+                       refuse(403, "This account cannot search restaurants.");
+                   sendJson(response, 200,
+                            {{"restaurants", matching(state.platform().list("restaurants"),
+                                                      request.get_param_value("query"))}});
+               }));
+    // The restaurant listing search of the discovery page: the seeded listings whose name, area
+    // or city holds the query, as leads. No outside service is asked.
+    server.Post("/api/platform/maps", locked(state, [&state](const auto& request, auto& response) {
+                    const Json& user = requireSession(state, request).account->profile;
+                    if (!isPlatformRole(user))
+                        refuse(403, "This account cannot search restaurants.");
+                    const Json body = jsonBody(request);
+                    if (text(body, "action") != "search")
+                        refuse(400, "Unknown search action.");
+                    const std::string query = text(body, "query");
+                    if (query.empty())
+                        refuse(400, "Enter a city, restaurant or area.");
+                    sendJson(response, 200,
+                             {{"leads", matching(state.platform().list("listings"), query)}});
+                }));
 }
 
 } // namespace brovana::sandbox

@@ -14,6 +14,8 @@ inline constexpr const char* invalidRecord = "The API returned an invalid record
 inline constexpr const char* accountChanged = "The workspace account changed. Sign in again.";
 inline constexpr const char* invalidHeaderValue =
     "The request could not be sent because one of its values holds a line break.";
+inline constexpr const char* changeNotStored =
+    "This change could not be saved on the device. Restore device storage before trying again.";
 inline constexpr const char* invalidRequestText =
     "The request could not be sent because one of its texts is not valid UTF-8.";
 inline constexpr const char* changeNotConfirmed =

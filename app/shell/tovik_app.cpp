@@ -78,6 +78,7 @@ QCoro::Task<void> TovikApp::start() {
     }
     if (!api) {
         m_failureDetail->setText(detail);
+        m_failureDetail->setFixedHeight(m_failureDetail->heightForWidth(m_failureDetail->width()));
         m_failureDetail->setVisible(!detail.isEmpty());
         m_stack->setCurrentWidget(m_failure);
         emit started();
@@ -114,11 +115,12 @@ QWidget* TovikApp::buildFailure() {
     auto* message = ui::label(QStringLiteral("Could not open Brovana."), "title");
     message->setAlignment(Qt::AlignCenter);
     layout->addWidget(message);
-    m_failureDetail = new QLabel;
+    m_failureDetail = ui::label(QString(), "body-muted");
     m_failureDetail->setObjectName(QStringLiteral("startup-failure-detail"));
     m_failureDetail->setAlignment(Qt::AlignCenter);
     m_failureDetail->setWordWrap(true);
-    m_failureDetail->setMaximumWidth(520);
+    // Wrapped at a fixed width, and as high as the text then is (set with the text).
+    m_failureDetail->setFixedWidth(480);
     m_failureDetail->hide();
     layout->addWidget(m_failureDetail, 0, Qt::AlignHCenter);
     auto* retry =

@@ -78,7 +78,7 @@ void TovikHome::buildSignedIn() {
     m_workspace = new NativeWorkspace(WorkspaceServices{
         *m_api, m_controller->session(), m_preferences, m_clock,
         [] { return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json")); },
-        &m_api->mutationQueue(), &m_api->random()});
+        &m_api->mutationQueue(), &m_api->random(), nullptr, std::nullopt, &m_api->folders()});
     auto* view = new WorkspaceView(
         *m_workspace, [controller] { controller->signOut(); },
         QString::fromStdString(m_api->serverUrl()));

@@ -1,5 +1,6 @@
 #include "sync/native_commands.h"
 
+#include "api/api_messages.h"
 #include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/tovik_api.h"
@@ -22,8 +23,6 @@ constexpr const char* wait = "Wait for the current change to finish.";
 constexpr const char* signInAgain = "Sign in again before recovering this account\u2019s changes.";
 constexpr const char* reviewFirst =
     "Review pending changes before making another change to this outlet.";
-constexpr const char* cannotSave =
-    "This change could not be saved on the device. Restore device storage before trying again.";
 constexpr const char* needsReview =
     "A pending change needs review before later changes can synchronize.";
 constexpr const char* accountChanged = "The account or server changed. Recovery stopped.";
@@ -153,7 +152,7 @@ QCoro::Task<Json> NativeCommands::sendNow(std::string path, Json body,
     std::string key;
     if (durable) {
         if (!m_queue.available())
-            throw ApiException(text::cannotSave);
+            throw ApiException(messages::changeNotStored);
         key = m_queue.acquireKey(sig, path, body, outletId, tableToken);
     } else {
         auto [it, inserted] = m_memoryKeys.try_emplace(sig);

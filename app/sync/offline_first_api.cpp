@@ -212,6 +212,7 @@ OfflineFirstApi::OfflineFirstApi(OfflineServices services, std::unique_ptr<Local
                                  std::unique_ptr<FolderPrinter> printer, QObject* parent)
     : TovikApi(services.preferences, services.secureStorage, services.clock,
                services.defaultServer.value_or(defaultServerAddress()), parent)
+    , m_folders(services.folders)
     , m_clock(services.clock)
     , m_random(services.random)
     , m_database(std::move(database))

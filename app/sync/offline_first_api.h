@@ -75,6 +75,7 @@ public:
     CredentialCache& credentials() { return *m_credentials; }
     OfflineMutationQueue& mutationQueue() { return *m_mutations; }
     SecureRandom& random() { return m_random; }
+    const UserFolders& folders() const { return m_folders; }
 
 private:
     // The server's answer, or the ApiException it failed with.
@@ -115,6 +116,7 @@ private:
     QCoro::Task<Json> signInOffline(std::string email, std::string secret, std::string kind);
     QCoro::Task<void> provisionInBackground(Json session);
 
+    const UserFolders& m_folders;
     const Clock& m_clock;
     SecureRandom& m_random;
     std::unique_ptr<LocalDatabase> m_database;

@@ -94,4 +94,8 @@ void restyle(QWidget* widget) {
     widget->update();
 }
 
+QString buttonText(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace brovana::ui

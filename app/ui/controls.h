@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <string>
 #include <string_view>
 
 class QFrame;
@@ -32,6 +33,8 @@ QLabel* iconLabel(std::string_view iconName, int size, const QColor& color,
                   QWidget* parent = nullptr);
 // An icon centred on a small rounded tile of the primary container colour.
 QFrame* iconTile(std::string_view iconName, int iconSize);
+// A page title or group name as button text: "&" is shown, not taken as a shortcut marker.
+QString buttonText(const std::string& text);
 // Repolishes a widget after one of its style properties changed.
 void restyle(QWidget* widget);
 // What sheets and dialogs opened from `widget` belong to: the dialog that holds it, else the view

@@ -81,6 +81,17 @@ const std::map<std::string_view, const char*>& shapes() {
         {"clock", R"(<circle cx="12" cy="12" r="9"/><path d="M12 7v5l3.2 2"/>)"},
         {"open",
          R"(<path d="M14 4h6v6M20 4l-8.5 8.5"/><path d="M18 14v5a1 1 0 0 1-1 1H5a1 1 0 0 1-1-1V7a1 1 0 0 1 1-1h5"/>)"},
+        {"trend", R"(<path d="M3 17l6-6 4 4 8-8"/><path d="M15 7h6v6"/>)"},
+        {"pending",
+         R"(<circle cx="12" cy="12" r="9"/><circle cx="7.5" cy="12" r="1.2" fill="c"/><circle cx="12" cy="12" r="1.2" fill="c"/><circle cx="16.5" cy="12" r="1.2" fill="c"/>)"},
+        {"boxes",
+         R"(<rect x="3" y="12" width="8" height="8" rx="1"/><rect x="13" y="12" width="8" height="8" rx="1"/><rect x="8" y="3.5" width="8" height="8" rx="1"/>)"},
+        {"restore",
+         R"(<path d="M4 12a8 8 0 1 0 2.34-5.66L4 8.5"/><path d="M4 3.5v5h5"/><path d="M12 8v4.5l3 1.8"/>)"},
+        {"link",
+         R"(<path d="M10 14a4 4 0 0 0 5.66 0l3-3a4 4 0 0 0-5.66-5.66l-1 1"/><path d="M14 10a4 4 0 0 0-5.66 0l-3 3a4 4 0 0 0 5.66 5.66l1-1"/>)"},
+        {"spark",
+         R"(<path d="M12 3l1.9 5.6L19.5 10.5l-5.6 1.9L12 18l-1.9-5.6L4.5 10.5l5.6-1.9z"/><path d="M18.5 16v4M16.5 18h4"/>)"},
     };
     return table;
 }
@@ -153,6 +164,17 @@ QIcon icon(std::string_view name, QColor color) {
 
 bool hasIcon(std::string_view name) {
     return shapes().contains(name);
+}
+
+const char* groupIcon(std::string_view group) {
+    static const std::map<std::string_view, const char*> icons = {
+        {"Service", "restaurant"},      {"Settings", "gear"},
+        {"Management", "shop"},         {"Accounts", "wallet"},
+        {"Platform Finance", "wallet"}, {"Tasks & Projects", "task"},
+        {"Recruitment", "people"},      {"Customer", "bag"},
+        {"Security", "shield"},         {"Platform Security", "shield"}};
+    const auto found = icons.find(group);
+    return found != icons.end() ? found->second : "grid";
 }
 
 } // namespace brovana::ui

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace brovana::ui {
 
@@ -17,6 +18,8 @@ MetricCard::MetricCard(const QString& caption, const QString& value, const QStri
     top->addWidget(label(caption, "body-muted"), 1);
     top->addWidget(iconTile(iconName, 18));
     body()->addLayout(top);
+    // A long amount wraps after its currency on a narrow card instead of being cut off.
+    m_value->setWordWrap(true);
     body()->addWidget(m_value);
     if (!note.isEmpty())
         body()->addWidget(label(note, "caption"));
@@ -28,6 +31,13 @@ void MetricCard::setValue(const QString& value) {
 
 QString MetricCard::value() const {
     return m_value->text();
+}
+
+int metricCardWidth(int windowWidth) {
+    constexpr int fullWidth = 210;
+    if (windowWidth > 840)
+        return fullWidth;
+    return std::clamp((windowWidth - 44) / 2, 0, fullWidth);
 }
 
 } // namespace brovana::ui

@@ -60,7 +60,7 @@ QString hexA(const QColor& c, int alpha) {
 
 QString styleSheet(const ColorScheme& s) {
     QString qss = QStringLiteral(R"(
-* { color: @onSurface; }
+* { color: @onSurface; font-size: 14px; }
 QWidget[surface="page"] { background: @surface; }
 QWidget[surface="white"] { background: @bright; }
 QFrame[surface="card"] { background: @bright; border: 1px solid @outlineVariant; border-radius: 12px; }

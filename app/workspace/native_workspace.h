@@ -25,13 +25,15 @@ class OfflineMutationQueue;
 class PreferenceStore;
 class SecureRandom;
 class TovikApi;
+class UserFolders;
 
 // What the workspace of a signed-in user is built from. The session record is shared with the
 // sign-in screen; the workspace replaces its content after each restaurant load and marks it
 // withdrawn (expiresAt 0) after a 401 or 403. The configuration loader returns the decoded
 // workspace configuration document and throws when it cannot be read. With the pending-change
 // queue and a random source the workspace makes the user's change sender (`commands`) and
-// recovers its unconfirmed changes; `recovery` replaces that recovery when given.
+// recovers its unconfirmed changes; `recovery` replaces that recovery when given. Files the
+// pages write (backups) go to the documents folder of `folders`.
 struct WorkspaceServices {
     TovikApi& api;
     std::shared_ptr<Json> session;
@@ -42,6 +44,7 @@ struct WorkspaceServices {
     SecureRandom* random = nullptr;
     ChangeRecovery* recovery = nullptr;
     std::optional<std::string> startPage = std::nullopt;
+    const UserFolders* folders = nullptr;
 };
 
 // The state of the workspace screen, without widgets: the pages the user may open, the current
@@ -125,6 +128,7 @@ public:
     void setStatusFilter(QString status);
     void setDateRange(QDate from, QDate to);
 
+    const WorkspaceServices& services() const { return m_services; }
     const Json& session() const { return *m_session; }
     const std::shared_ptr<Json>& sharedSession() const { return m_session; }
     const Json& configuration() const { return m_configuration; }
@@ -168,6 +172,9 @@ private:
     // Shows the outlet's copy stored on this computer as the page's data while load number
     // `number` asks the server, when that copy was read by this user.
     QCoro::Task<void> showStoredCopy(int number, std::string outletId);
+    // Stores an outlet's answer as its offline copy; the notice to show when that failed, else "".
+    std::string keepOfflineCopy(const std::string& outletId,
+                                const std::shared_ptr<const Json>& answer);
     // Starts a task that nobody waits for.
     void launch(QCoro::Task<void> task);
 

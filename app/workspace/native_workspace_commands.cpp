@@ -1,24 +1,18 @@
+#include "api/api_messages.h"
 #include "api/tovik_api.h"
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "sync/native_commands.h"
 #include "workspace/native_workspace.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace brovana {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcCommands, "brovana.workspace.commands", QtWarningMsg)
-
 constexpr const char* offlineCopyRefusal =
     "This is a saved offline copy. Reconnect before making changes.";
-constexpr const char* offlineCopyUnavailable =
-    "Offline copy unavailable. Keep a connection to use this workspace.";
-constexpr const char* noChangeStorage =
-    "This change could not be saved on the device. Restore device storage before trying again.";
 
 bool isPlatformScope(const std::string& source) {
     return source == "platform" || source == "discovery";
@@ -43,7 +37,7 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
         throw ApiException(offlineCopyRefusal);
     NativeCommands* sender = commands();
     if (!sender)
-        throw ApiException(noChangeStorage);
+        throw ApiException(messages::changeNotStored);
     const std::string source = m_page ? m_page->source : std::string();
     const bool platform = isPlatformScope(source);
     if (!data.is_object())
@@ -56,31 +50,31 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     QPointer<NativeWorkspace> self(this);
     setBusy(true);
     std::shared_ptr<const Json> answer;
+    std::optional<ApiException> failure;
     try {
         answer = std::make_shared<const Json>(co_await sender->send(
             platform ? "/api/platform" : "/api/restaurant", std::move(body), outletId));
         if (self && source == "restaurant" && outletId) {
-            TovikApi& api = m_services.api;
-            *m_session = api.reconcileWorkspaceAccess(*m_session, *answer);
-            try {
-                api.offlineCache().rememberWorkspace(api.serverUrl(), *m_session, *outletId,
-                                                     answer);
-            } catch (const std::exception& error) {
-                qCWarning(lcCommands) << "offline copy not saved:" << error.what();
-                m_offlineNotice = offlineCopyUnavailable;
-            }
+            *m_session = m_services.api.reconcileWorkspaceAccess(*m_session, *answer);
+            if (std::string notice = keepOfflineCopy(*outletId, answer); !notice.empty())
+                m_offlineNotice = std::move(notice);
         }
-    } catch (const ApiException& failure) {
+    } catch (const ApiException& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = ApiException(error.what());
+    }
+    if (failure) {
         if (self) {
             setBusy(false);
-            const auto status = failure.statusCode();
+            const auto status = failure->statusCode();
             if (status == 401 || status == 403)
                 invalidateAccess();
             else if (status == 409)
                 launch(load(true));
             launch(refreshRecoveryCount());
         }
-        throw;
+        throw *failure;
     }
     Json result = record(atPath(*answer, "result"));
     if (!self)
@@ -98,7 +92,7 @@ QCoro::Task<Json> NativeWorkspace::send(std::string path, Json body,
                                         std::optional<std::string> outletId) {
     NativeCommands* sender = commands();
     if (!sender)
-        throw ApiException(noChangeStorage);
+        throw ApiException(messages::changeNotStored);
     co_return co_await sender->send(std::move(path), std::move(body), std::move(outletId));
 }
 

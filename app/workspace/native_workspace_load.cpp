@@ -40,6 +40,18 @@ bool isWithdrawn(const Json& session) {
 
 } // namespace
 
+std::string NativeWorkspace::keepOfflineCopy(const std::string& outletId,
+                                             const std::shared_ptr<const Json>& answer) {
+    TovikApi& api = m_services.api;
+    try {
+        api.offlineCache().rememberWorkspace(api.serverUrl(), *m_session, outletId, answer);
+    } catch (const std::exception& error) {
+        qCWarning(lcWorkspace) << "offline copy not saved:" << error.what();
+        return offlineCopyUnavailable;
+    }
+    return {};
+}
+
 QCoro::Task<void> NativeWorkspace::load(bool silent) {
     QPointer<NativeWorkspace> self(this);
     if (!m_page) {
@@ -93,15 +105,8 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
             *session = api.reconcileWorkspaceAccess(*session, *answer);
             m_pages = allowedPages();
             pageWithdrawn = std::ranges::find(m_pages, page.id, &NativePage::id) == m_pages.end();
-            if (!pageWithdrawn) {
-                try {
-                    api.offlineCache().rememberWorkspace(api.serverUrl(), *session, *outletId,
-                                                         answer);
-                } catch (const std::exception& error) {
-                    qCWarning(lcWorkspace) << "offline copy not saved:" << error.what();
-                    notice = offlineCopyUnavailable;
-                }
-            }
+            if (!pageWithdrawn)
+                notice = keepOfflineCopy(*outletId, answer);
         }
     } catch (const ApiException& error) {
         failure = error;

@@ -106,7 +106,7 @@ void MoreSheet::render() {
         header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         header->setIcon(ui::icon(open ? "chevron-down" : "chevron-right", scheme.onSurfaceVariant));
-        header->setText(buttonText(group.name));
+        header->setText(ui::buttonText(group.name));
         header->setStyleSheet(QStringLiteral("font-weight: 600;"));
         connect(header, &QToolButton::clicked, this, [this, name = group.name, query] {
             if (!query.isEmpty())
@@ -124,8 +124,8 @@ void MoreSheet::render() {
             entry->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             ui::markCurrentPage(entry, current && current->id == page.id);
-            entry->setIcon(ui::icon(groupIcon(page.group), scheme.onSurfaceVariant));
-            entry->setText(QStringLiteral("   ") + buttonText(page.title));
+            entry->setIcon(ui::icon(ui::groupIcon(page.group), scheme.onSurfaceVariant));
+            entry->setText(QStringLiteral("   ") + ui::buttonText(page.title));
             connect(entry, &QToolButton::clicked, this, [this, page] {
                 emit pageChosen(page);
                 dismiss();

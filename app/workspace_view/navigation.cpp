@@ -118,17 +118,6 @@ std::vector<PageGroup> groupPages(const std::vector<NativePage>& pages, const QS
     return groups;
 }
 
-const char* groupIcon(const std::string& group) {
-    static const std::map<std::string, const char*> icons = {
-        {"Service", "restaurant"},      {"Settings", "gear"},
-        {"Management", "shop"},         {"Accounts", "wallet"},
-        {"Platform Finance", "wallet"}, {"Tasks & Projects", "task"},
-        {"Recruitment", "people"},      {"Customer", "bag"},
-        {"Security", "shield"},         {"Platform Security", "shield"}};
-    const auto found = icons.find(group);
-    return found != icons.end() ? found->second : "grid";
-}
-
 QString compactSubtitle(const std::optional<NativePage>& page, const Json& user,
                         const Json& pageData, const Json& outlets,
                         const std::optional<std::string>& outletId) {
@@ -162,10 +151,6 @@ QString offlineStripText(bool offlineCopy, int pendingRecovery, const std::strin
     if (pendingRecovery > 0)
         return QStringLiteral("%1 change(s) awaiting confirmation.").arg(pendingRecovery);
     return QString::fromStdString(offlineNotice);
-}
-
-QString buttonText(const std::string& text) {
-    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace brovana

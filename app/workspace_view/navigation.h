@@ -36,13 +36,7 @@ struct PageGroup {
 // Pages whose title, a space and group, in lower case, contain the query in lower case.
 std::vector<PageGroup> groupPages(const std::vector<NativePage>& pages, const QString& query);
 
-// The icon of a navigation group.
-const char* groupIcon(const std::string& group);
-
 // The narrow header's subtitle: "Company workspace", "Brovana", or the restaurant's name.
-// A page title or group name as button text: "&" is shown, not taken as a shortcut marker.
-QString buttonText(const std::string& text);
-
 QString compactSubtitle(const std::optional<NativePage>& page, const Json& user,
                         const Json& pageData, const Json& outlets,
                         const std::optional<std::string>& outletId);

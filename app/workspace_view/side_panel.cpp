@@ -90,10 +90,10 @@ void SidePanel::render() {
             entry->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             const bool selected = current && current->id == page.id;
             ui::markCurrentPage(entry, selected);
-            entry->setIcon(ui::icon(groupIcon(page.group), selected ? scheme.onPrimaryContainer
-                                                                    : scheme.onSurfaceVariant));
+            entry->setIcon(ui::icon(ui::groupIcon(page.group), selected ? scheme.onPrimaryContainer
+                                                                        : scheme.onSurfaceVariant));
             entry->setIconSize(QSize(20, 20));
-            entry->setText(buttonText(page.title));
+            entry->setText(ui::buttonText(page.title));
             entry->setEnabled(!m_workspace.busy());
             entry->setCursor(Qt::PointingHandCursor);
             connect(entry, &QToolButton::clicked, this, [this, page] {

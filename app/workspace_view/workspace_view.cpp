@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 #include "ui/transient_notice.h"
 #include "workspace/native_workspace.h"
+#include "workspace_view/content_router.h"
 #include "workspace_view/more_sheet.h"
 #include "workspace_view/pending_changes_dialog.h"
 #include "workspace_view/side_panel.h"
@@ -39,8 +40,7 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"dashboard",   "pos",    "backup",    "assistant",
-                                           "connections", "report", "discovery", "reports"};
+const std::set<std::string> detailKinds = {"pos", "report", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -241,7 +241,9 @@ void WorkspaceView::applyLayout(LayoutClass layoutClass) {
     m_bottomNav->setVisible(narrow);
     m_menu->setVisible(layoutClass == LayoutClass::Medium);
     m_topSignOut->setVisible(layoutClass == LayoutClass::Medium);
-    m_contentKey.clear();
+    // Views of their own follow the width themselves and keep what was typed into them.
+    if (!m_workspace.page() || !isRoutedPage(*m_workspace.page()))
+        m_contentKey.clear();
     render();
 }
 
@@ -386,10 +388,15 @@ void WorkspaceView::renderBody() {
     const auto& page = m_workspace.page();
     const bool waiting = m_workspace.loading() && m_workspace.pageData().empty();
     const bool wide = width() > 840;
+    const bool showHeading = m_layoutClass != LayoutClass::Narrow && page && page->kind != "pos";
+    // Views of their own follow the workspace and the width themselves: they are made once per
+    // page.
+    const bool routed = page && !waiting && isRoutedPage(*page);
     const std::string key = !page     ? std::string("none")
                             : waiting ? "loading"
+                            : routed  ? page->id + "|" + page->kind + "|routed"
                                       : page->id + "|" + page->kind + "|" + (wide ? "w" : "n") +
-                                            (m_layoutClass == LayoutClass::Narrow ? "N" : "");
+                                           (m_layoutClass == LayoutClass::Narrow ? "N" : "");
     const bool details = page && !waiting && m_workspace.page()->kind != "records" &&
                          (page->id == "platform/health" || page->kind == "account" ||
                           detailKinds.contains(page->kind));
@@ -397,16 +404,21 @@ void WorkspaceView::renderBody() {
     if (fullKey == m_contentKey) {
         if (m_records)
             m_records->render();
+        if (m_heading)
+            m_heading->setVisible(showHeading);
+        if (m_bodyColumn)
+            m_bodyColumn->setContentsMargins(bodyMargins());
         return;
     }
     m_contentKey = fullKey;
     m_records = nullptr;
+    m_heading = nullptr;
     if (QWidget* old = m_scroll->takeWidget())
         old->deleteLater();
     auto* host = new QWidget;
     auto* column = new QVBoxLayout(host);
-    const int margin = m_layoutClass == LayoutClass::Narrow ? 14 : 24;
-    column->setContentsMargins(margin, 18, margin, 24);
+    m_bodyColumn = column;
+    column->setContentsMargins(bodyMargins());
     column->setSpacing(16);
     if (waiting) {
         column->addStretch();
@@ -420,19 +432,27 @@ void WorkspaceView::renderBody() {
         column->addWidget(none, 0, Qt::AlignCenter);
         column->addStretch();
     } else {
-        if (m_layoutClass != LayoutClass::Narrow && page->kind != "pos") {
-            auto* heading = ui::label(qs(page->title), "display");
-            heading->setObjectName(QStringLiteral("page-heading"));
-            column->addWidget(heading);
-        }
+        m_heading = ui::label(qs(page->title), "display");
+        m_heading->setObjectName(QStringLiteral("page-heading"));
+        // In the column first: a widget without a parent that is made visible is a window.
+        column->addWidget(m_heading);
+        m_heading->setVisible(showHeading);
         column->addWidget(pageContent());
-        column->addStretch();
+        // The space below the page goes to the stretch, never into the page's own widgets.
+        column->addStretch(1);
     }
     m_scroll->setWidget(host);
 }
 
+QMargins WorkspaceView::bodyMargins() const {
+    const int side = m_layoutClass == LayoutClass::Narrow ? 14 : 24;
+    return {side, 18, side, 24};
+}
+
 QWidget* WorkspaceView::pageContent() {
     const NativePage& page = *m_workspace.page();
+    if (QWidget* view = routedPageView(page, m_workspace))
+        return view;
     if (page.kind == "account") {
         auto* card = new ui::Card;
         card->setObjectName(QStringLiteral("account-page"));

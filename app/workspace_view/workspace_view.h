@@ -63,6 +63,7 @@ private:
     void renderStrips();
     void renderBody();
     QWidget* pageContent();
+    QMargins bodyMargins() const;
     void openDrawer();
     void closeDrawer();
     // Reads the pending changes of the current outlet and shows them in "Pending changes".
@@ -95,6 +96,8 @@ private:
     QWidget* m_bottomNav;
     QVBoxLayout* m_mainColumn;
     QPointer<QWidget> m_content;
+    QPointer<QLabel> m_heading;
+    QPointer<QVBoxLayout> m_bodyColumn;
     RecordsView* m_records = nullptr;
     std::string m_contentKey;
 };

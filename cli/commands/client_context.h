@@ -41,6 +41,7 @@ public:
     QCoro::Task<void> finish();
 
     const UserFolders& folders() const { return *m_folders; }
+    const Clock& clock() const { return m_clock; }
     SecureStorage& secureStorage() { return *m_secureStorage; }
 
 private:

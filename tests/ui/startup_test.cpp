@@ -1,4 +1,6 @@
+#include "offline/db_encryption.h"
 #include "offline/local_database.h"
+#include "offline/sqlite_connection.h"
 #include "screenshots.h"
 #include "server_fixture.h"
 #include "shell/app_services.h"
@@ -21,6 +23,13 @@ namespace brovana {
 namespace {
 
 using test::eventually;
+
+// The start-up of the terminal's service object, as the application root runs it.
+QCoro::Task<std::unique_ptr<OfflineFirstApi>> openFacade(test::Terminal& terminal) {
+    return OfflineFirstApi::open(OfflineServices{terminal.preferences, terminal.secureStorage,
+                                                 terminal.folders, terminal.clock, terminal.random,
+                                                 terminal.server.origin().toStdString()});
+}
 
 QString currentPage(const TovikApp& app) {
     const auto* stack = app.findChild<QStackedWidget*>();
@@ -73,6 +82,39 @@ TEST(Startup, FailureScreenThenTryAgainReachesTheSignInScreen) {
     EXPECT_EQ(currentPage(app), QStringLiteral("tovik-home"));
     EXPECT_TRUE(QDir(terminal.folders.applicationSupport())
                     .exists(QString::fromUtf8(LocalDatabase::fileName)));
+    ASSERT_TRUE(eventually([&] { return !app.home()->controller().restoring(); }));
+}
+
+// Another program holds the offline database locked: the start-up fails saying why in plain
+// words, moves nothing aside, and "Try again" opens the database once it is free.
+TEST(Startup, LockedDatabaseIsNamedAndLeftInPlace) {
+    test::Terminal terminal;
+    terminal.server.setHandler([](const test::RecordedRequest&) {
+        return test::ScriptedResponse::json(200, test::anonymousSession());
+    });
+    terminal.openApi()->close();
+    const QDir support(terminal.folders.applicationSupport());
+    auto holder =
+        std::make_unique<SqliteConnection>(support.filePath(LocalDatabase::fileName).toStdString());
+    DbEncryption::applyKey(*holder, terminal.secureStorage.entries.at(DbEncryption::keyEntry));
+    holder->exec("PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                 "INSERT OR REPLACE INTO meta VALUES ('held', '1'); COMMIT");
+
+    TovikApp app([&] { return openFacade(terminal); }, terminal.preferences, terminal.clock);
+    app.resize(1280, 720);
+    app.show();
+    ASSERT_TRUE(eventually([&] { return currentPage(app) == QStringLiteral("startup-failure"); }));
+    auto* detail = app.findChild<QLabel*>(QStringLiteral("startup-failure-detail"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    EXPECT_EQ(detail->text(), QStringLiteral("The offline database is in use by another program. "
+                                             "Close other Brovana windows and try again."));
+    test::saveScreenshot(&app, QStringLiteral("startup-database-locked"));
+    EXPECT_TRUE(support.entryList({QStringLiteral("*.unreadable-*")}).isEmpty());
+
+    holder.reset();
+    app.findChild<QPushButton*>(QStringLiteral("startup-try-again"))->click();
+    ASSERT_TRUE(eventually([&] { return app.home() != nullptr; }));
     ASSERT_TRUE(eventually([&] { return !app.home()->controller().restoring(); }));
 }
 

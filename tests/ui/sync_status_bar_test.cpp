@@ -53,8 +53,8 @@ TEST(SyncStatusText, JoinsThePartsOfTheStatus) {
     }
 }
 
-// A terminal whose outbox holds one change the server refused.
-class RejectedChange : public ::testing::Test {
+// A terminal whose outbox holds one order taken offline.
+class QueuedChange : public ::testing::Test {
 protected:
     void SetUp() override {
         terminal.server.setHandler([](const test::RecordedRequest&) {
@@ -67,16 +67,29 @@ protected:
         const auto pending = QCoro::waitFor(api->database().outbox(std::nullopt));
         ASSERT_EQ(pending.size(), 1u);
         seq = pending.front().seq;
-        QCoro::waitFor(api->database().markRejected(seq, "Item is sold out."));
-        QCoro::waitFor(api->sync().refreshCounts());
-        api->sync().markOnline(true);
     }
 
     void TearDown() override { api->close(); }
 
+    // Counts the outbox again and marks the terminal online, as a synchronisation leaves them.
+    void refreshed() {
+        QCoro::waitFor(api->sync().refreshCounts());
+        api->sync().markOnline(true);
+    }
+
     test::Terminal terminal;
     std::unique_ptr<OfflineFirstApi> api;
     std::int64_t seq = 0;
+};
+
+// ... which the server refused.
+class RejectedChange : public QueuedChange {
+protected:
+    void SetUp() override {
+        QueuedChange::SetUp();
+        QCoro::waitFor(api->database().markRejected(seq, "Item is sold out."));
+        refreshed();
+    }
 };
 
 TEST_F(RejectedChange, DismissingTheLastRejectedChangeTurnsTheStripGreen) {
@@ -125,20 +138,10 @@ TEST_F(RejectedChange, ADismissThatFailsSaysWhy) {
 
 // An entry the server keeps failing waits in the outbox; it is shown for review with its last
 // error, and it cannot be dismissed: it is still being sent.
-TEST(SyncStatusBarView, EntryTheServerKeepsFailingIsShownForReview) {
-    test::Terminal terminal;
-    terminal.server.setHandler([](const test::RecordedRequest&) {
-        return test::ScriptedResponse::json(200, test::anonymousSession());
-    });
-    auto api = terminal.openApi();
-    QCoro::waitFor(api->database().enqueue("order.create", Json{{"draft", Json::object()}}, "key-1",
-                                           std::string("OFF-0001-1"), "o1",
-                                           "2026-12-03T09:00:00.000Z"));
-    const std::int64_t seq = QCoro::waitFor(api->database().outbox(std::nullopt)).front().seq;
+TEST_F(QueuedChange, EntryTheServerKeepsFailingIsShownForReview) {
     for (int attempt = 0; attempt < SyncEngine::stalledAfter; ++attempt)
         QCoro::waitFor(api->database().markAttempt(seq, "Internal error."));
-    QCoro::waitFor(api->sync().refreshCounts());
-    api->sync().markOnline(true);
+    refreshed();
 
     SyncStatusBar bar(*api, [] { return std::optional<std::string>("o1"); });
     ui::applyTheme(&bar);
@@ -164,7 +167,6 @@ TEST(SyncStatusBarView, EntryTheServerKeepsFailingIsShownForReview) {
     EXPECT_TRUE(texts.join('\n').contains(QStringLiteral("Internal error.")))
         << texts.join('|').toStdString();
     EXPECT_TRUE(item->findChildren<QPushButton*>().isEmpty());
-    api->close();
 }
 
 } // namespace

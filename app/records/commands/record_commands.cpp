@@ -61,6 +61,17 @@ QCoro::Task<void> sendTicket(QPointer<NativeWorkspace> workspace, Json body) {
         workspace->acceptAnswer(answer);
 }
 
+// A save step that sends the values under `valuesKey` next to the fixed entries.
+SaveStep wrappingStep(const QPointer<NativeWorkspace>& workspace, std::string command, Json fixed,
+                      std::string valuesKey, QString notice) {
+    return [workspace, command = std::move(command), fixed = std::move(fixed),
+            valuesKey = std::move(valuesKey), notice = std::move(notice)](Json values) {
+        Json data = fixed;
+        data[valuesKey] = std::move(values);
+        return sendCommand(workspace, command, std::move(data), notice);
+    };
+}
+
 SaveStep commandStep(const QPointer<NativeWorkspace>& workspace, std::string command, Json extra,
                      QString notice) {
     return [workspace, command = std::move(command), extra = std::move(extra),
@@ -168,19 +179,13 @@ QCoro::Task<void> RecordCommands::editResource(std::optional<Json> edited) {
         const std::string key = fieldKey(descriptor);
         initial[key] = key == "available" || key == "enabled" || key == "active";
     }
-    const std::string collection = page.collection;
-    QPointer<NativeWorkspace> workspace = m_workspace;
     RecordFormRequest request{
-        .title = qtext((edited ? "Edit " : "Add ") + humanize(collection)),
+        .title = qtext((edited ? "Edit " : "Add ") + humanize(page.collection)),
         .fields = fields,
         .initial = withRecord(std::move(initial), edited),
         .sources = m_workspace->sources(),
-        .onSave =
-            [workspace, collection](Json values) {
-                return sendCommand(workspace, "resource.save",
-                                   {{"collection", collection}, {"record", std::move(values)}},
-                                   QStringLiteral("Saved."));
-            },
+        .onSave = wrappingStep(m_workspace, "resource.save", {{"collection", page.collection}},
+                               "record", QStringLiteral("Saved.")),
     };
     co_await openForm(std::move(request));
 }
@@ -355,18 +360,13 @@ QCoro::Task<void> RecordCommands::editSettings() {
         co_return;
     const NativePage& page = *m_workspace->page();
     const std::string category = page.id.substr(page.id.rfind('/') + 1);
-    QPointer<NativeWorkspace> workspace = m_workspace;
     RecordFormRequest request{
         .title = qtext(page.title),
         .fields = records(page.fields),
         .initial = settingsOf(m_workspace->pageData()),
         .sources = m_workspace->sources(),
-        .onSave =
-            [workspace, category](Json values) {
-                return sendCommand(workspace, "settings.save",
-                                   {{"category", category}, {"values", std::move(values)}},
-                                   QStringLiteral("Settings saved."));
-            },
+        .onSave = wrappingStep(m_workspace, "settings.save", {{"category", category}}, "values",
+                               QStringLiteral("Settings saved.")),
     };
     co_await openForm(std::move(request));
 }

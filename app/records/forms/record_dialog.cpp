@@ -172,7 +172,7 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     , m_progress(new QProgressBar(this))
     , m_cancel(
           ui::button(QStringLiteral("Cancel"), "text", QStringLiteral("record-form-cancel"), this))
-    , m_submit(ui::button(form.request().submitLabel, "filled",
+    , m_submit(ui::button(ui::buttonText(form.request().submitLabel.toStdString()), "filled",
                           QStringLiteral("record-form-submit"), this)) {
     setObjectName(QStringLiteral("record-form"));
     setAccessibleName(form.request().title);
@@ -259,7 +259,8 @@ void RecordDialog::render() {
     m_progress->setVisible(saving);
     m_cancel->setEnabled(!saving);
     m_submit->setEnabled(!saving);
-    m_submit->setText(saving ? QStringLiteral("Saving…") : m_form->request().submitLabel);
+    m_submit->setText(saving ? QStringLiteral("Saving…")
+                             : ui::buttonText(m_form->request().submitLabel.toStdString()));
 }
 
 } // namespace brovana

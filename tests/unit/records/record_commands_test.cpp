@@ -3,15 +3,11 @@
 #include "model/page_catalogue.h"
 #include "records/commands/record_commands.h"
 #include "support/task_outcome.h"
-#include "sync/offline_mutation_queue.h"
-#include "workspace/workspace_configuration.h"
 #include "workspace_fixture.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
-#include <QDir>
 #include <QSignalSpy>
-#include <QUrl>
 
 namespace brovana {
 namespace {
@@ -54,41 +50,15 @@ struct Person {
 
 class RecordCommandsTest : public WorkspaceTest {
 protected:
-    RecordCommandsTest()
-        : queue(QDir(folders.applicationSupport()).filePath("pending.db"), clock, random) {}
-
     void openOn(std::string page, const char* role = "cashier") {
         (*session)["user"]["role"] = role;
         serverUser["role"] = role;
-        workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
-            .api = *api,
-            .session = session,
-            .preferences = preferences,
-            .clock = clock,
-            .configuration =
-                [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
-            .mutations = &queue,
-            .random = &random,
-            .startPage = page,
-        });
-        QCoro::waitFor(workspace->initialize());
+        workspace = openSending(page);
         ASSERT_TRUE(workspace->page());
         ASSERT_EQ(workspace->page()->id, page);
         commands = std::make_unique<RecordCommands>(*workspace, person.opener());
     }
 
-    std::vector<RecordedRequest> posts(std::string_view path) const {
-        std::vector<RecordedRequest> found;
-        for (const auto& request : server.requests())
-            if (request.method == "POST" &&
-                QUrl(QString::fromUtf8(request.target)).path().toStdString() == path)
-                found.push_back(request);
-        return found;
-    }
-
-    TempUserFolders folders;
-    SequenceRandom random;
-    OfflineMutationQueue queue;
     Person person;
     std::unique_ptr<NativeWorkspace> workspace;
     std::unique_ptr<RecordCommands> commands;
@@ -245,8 +215,8 @@ TEST_F(RecordCommandsTest, ADroppedConnectionKeepsTheFormAndSendsTheChangeOnce) 
         EXPECT_EQ(attempt.header("Idempotency-Key"), sent[0].header("Idempotency-Key"));
     EXPECT_EQ(sent.back().json(), Json::parse(R"({"command": "stock.adjust", "revision": 7,
         "data": {"quantity": -2, "reason": "Spilled", "itemId": "i1"}})"));
-    EXPECT_TRUE(queue.listPending().empty());
-    EXPECT_TRUE(queue.listRejected().empty());
+    EXPECT_TRUE(changes.listPending().empty());
+    EXPECT_TRUE(changes.listRejected().empty());
 }
 
 TEST_F(RecordCommandsTest, AnUnknownCommandIsShownInTheForm) {

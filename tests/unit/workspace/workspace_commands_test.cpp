@@ -1,55 +1,24 @@
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "support/task_outcome.h"
-#include "sync/offline_mutation_queue.h"
-#include "workspace/workspace_configuration.h"
 #include "workspace_fixture.h"
 
 #include <QCoro/QCoroTask>
-#include <QDir>
 #include <QTest>
-#include <QUrl>
 
 using namespace brovana;
 using namespace brovana::test;
 
 namespace {
 
-// A workspace whose changes go through a real pending-change file, opened on a page.
+// Workspaces whose changes go through a real pending-change file, opened on a page.
 class WorkspaceCommandTest : public WorkspaceTest {
 protected:
-    WorkspaceCommandTest()
-        : queue(QDir(folders.applicationSupport()).filePath("pending.db"), clock, random) {}
-
     std::unique_ptr<NativeWorkspace> openOn(std::string page) {
-        auto workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
-            .api = *api,
-            .session = session,
-            .preferences = preferences,
-            .clock = clock,
-            .configuration =
-                [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
-            .mutations = &queue,
-            .random = &random,
-            .startPage = std::move(page),
-        });
-        QCoro::waitFor(workspace->initialize());
+        auto workspace = openSending(std::move(page));
         EXPECT_EQ(workspace->error(), "");
         return workspace;
     }
-
-    std::vector<RecordedRequest> posts(std::string_view path) const {
-        std::vector<RecordedRequest> found;
-        for (const auto& request : server.requests())
-            if (request.method == "POST" &&
-                QUrl(QString::fromUtf8(request.target)).path().toStdString() == path)
-                found.push_back(request);
-        return found;
-    }
-
-    TempUserFolders folders;
-    SequenceRandom random;
-    OfflineMutationQueue queue;
 };
 
 TEST_F(WorkspaceCommandTest, SendsWithTheRevisionAndOutletAndTakesTheAnswer) {
@@ -72,7 +41,7 @@ TEST_F(WorkspaceCommandTest, SendsWithTheRevisionAndOutletAndTakesTheAnswer) {
     const auto saved = api->offlineCache().workspace(api->serverUrl(), *session, "out-main");
     ASSERT_TRUE(saved);
     EXPECT_EQ(atPath(*saved, "db.revision"), 8);
-    EXPECT_TRUE(queue.listPending().empty());
+    EXPECT_TRUE(changes.listPending().empty());
 }
 
 TEST_F(WorkspaceCommandTest, SalaryCarriesTheStaffName) {
@@ -99,7 +68,7 @@ TEST_F(WorkspaceCommandTest, TheOfflineCopyRefusesChangesAndSendsNothing) {
               "This is a saved offline copy. Reconnect before making changes.");
     EXPECT_FALSE(refused.error->connectivityFailure());
     EXPECT_TRUE(posts("/api/restaurant").empty());
-    EXPECT_TRUE(queue.listPending().empty());
+    EXPECT_TRUE(changes.listPending().empty());
     EXPECT_FALSE(workspace->busy());
 }
 
@@ -134,8 +103,8 @@ TEST_F(WorkspaceCommandTest, RefusalsReachTheCallerWithTheirEffects) {
         }
         EXPECT_EQ(loads() - loadsBefore, c.reloads);
         // The refused change stays for review; clear it for the next case.
-        for (const auto& rejected : queue.listRejected())
-            queue.acknowledgeRejection(rejected.signature);
+        for (const auto& rejected : changes.listRejected())
+            changes.acknowledgeRejection(rejected.signature);
     }
 }
 
@@ -151,7 +120,7 @@ TEST_F(WorkspaceCommandTest, AnAnswerOfTheWrongShapeIsNotTakenAsTheWorkspace) {
     EXPECT_EQ(workspace->pageData(), before);
     EXPECT_FALSE(workspace->busy());
     // The unconfirmed change is kept for recovery, under one key.
-    EXPECT_EQ(queue.listPending().size(), 1u);
+    EXPECT_EQ(changes.listPending().size(), 1u);
 }
 
 TEST_F(WorkspaceCommandTest, PlatformPagesSendWithoutAnOutlet) {

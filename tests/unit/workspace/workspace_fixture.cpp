@@ -5,6 +5,7 @@
 #include "workspace/workspace_configuration.h"
 
 #include <QCoro/QCoroTask>
+#include <QDir>
 #include <QUrl>
 #include <algorithm>
 
@@ -49,7 +50,8 @@ Json WorkspaceTest::cashierSession() {
         "needsSetup": false})");
 }
 
-WorkspaceTest::WorkspaceTest() {
+WorkspaceTest::WorkspaceTest()
+    : changes(QDir(folders.applicationSupport()).filePath("pending.db"), clock, random) {
     const Json start = cashierSession();
     serverUser = start["user"];
     serverOutlets = start["outlets"];
@@ -109,18 +111,41 @@ Json WorkspaceTest::envelope(const std::string& outletId) const {
             {"outletId", outletId}};
 }
 
-std::unique_ptr<NativeWorkspace>
-WorkspaceTest::makeWorkspace(std::optional<std::string> startPage) {
-    return std::make_unique<NativeWorkspace>(WorkspaceServices{
+WorkspaceServices WorkspaceTest::services(std::optional<std::string> startPage) {
+    return WorkspaceServices{
         .api = *api,
         .session = session,
         .preferences = preferences,
         .clock = clock,
         .configuration =
             [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
-        .recovery = &recovery,
         .startPage = std::move(startPage),
-    });
+    };
+}
+
+std::unique_ptr<NativeWorkspace>
+WorkspaceTest::makeWorkspace(std::optional<std::string> startPage) {
+    WorkspaceServices with = services(std::move(startPage));
+    with.recovery = &recovery;
+    return std::make_unique<NativeWorkspace>(std::move(with));
+}
+
+std::unique_ptr<NativeWorkspace> WorkspaceTest::openSending(std::string startPage) {
+    WorkspaceServices with = services(std::move(startPage));
+    with.mutations = &changes;
+    with.random = &random;
+    auto workspace = std::make_unique<NativeWorkspace>(std::move(with));
+    QCoro::waitFor(workspace->initialize());
+    return workspace;
+}
+
+std::vector<RecordedRequest> WorkspaceTest::posts(std::string_view path) const {
+    std::vector<RecordedRequest> found;
+    for (const auto& request : server.requests())
+        if (request.method == "POST" &&
+            QUrl(QString::fromUtf8(request.target)).path().toStdString() == path)
+            found.push_back(request);
+    return found;
 }
 
 int WorkspaceTest::requestsFor(std::string_view path) const {

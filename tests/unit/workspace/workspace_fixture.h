@@ -3,6 +3,7 @@
 #include "api/tovik_api.h"
 #include "support/fake_platform.h"
 #include "support/scripted_http_server.h"
+#include "sync/offline_mutation_queue.h"
 #include "workspace/change_recovery.h"
 #include "workspace/native_workspace.h"
 
@@ -37,14 +38,25 @@ protected:
     static Json cashierSession();
     // The envelope of an outlet for the current server-side user.
     Json envelope(const std::string& outletId) const;
+    // What the workspaces are made from: this server's client and session, the shipped
+    // configuration.
+    WorkspaceServices services(std::optional<std::string> startPage);
     std::unique_ptr<NativeWorkspace> makeWorkspace(std::optional<std::string> startPage = {});
+    // A workspace whose changes go through a real pending-change file (`changes`), initialized
+    // on its starting page.
+    std::unique_ptr<NativeWorkspace> openSending(std::string startPage);
     // Requests the server received for a path (query ignored).
+    std::vector<RecordedRequest> posts(std::string_view path) const;
+    // Number of requests the server received for a path (query ignored).
     int requestsFor(std::string_view path) const;
     const NativePage& pageOf(const NativeWorkspace& workspace, std::string_view id) const;
 
     MemoryPreferenceStore preferences;
     MemorySecureStorage secureStorage;
     FakeClock clock;
+    TempUserFolders folders;
+    SequenceRandom random;
+    OfflineMutationQueue changes;
     ScriptedHttpServer server;
     std::unique_ptr<TovikApi> api;
     MemoryChangeRecovery recovery;

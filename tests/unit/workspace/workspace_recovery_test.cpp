@@ -2,11 +2,9 @@
 #include "core/api_exception.h"
 #include "support/task_outcome.h"
 #include "sync/native_commands.h"
-#include "sync/offline_mutation_queue.h"
 #include "workspace_fixture.h"
 
 #include <QCoro/QCoroTask>
-#include <QDir>
 
 using namespace brovana;
 using namespace brovana::test;
@@ -118,21 +116,7 @@ TEST_F(WorkspaceTest, ReviewListsTheCurrentOutletAndAcknowledgingRecounts) {
 }
 
 TEST_F(WorkspaceTest, UnconfirmedChangesInThePendingFileAreSentAgainWithTheirKey) {
-    TempUserFolders folders;
-    SequenceRandom random;
-    OfflineMutationQueue queue(QDir(folders.applicationSupport()).filePath("pending.db"), clock,
-                               random);
-    auto workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
-        .api = *api,
-        .session = session,
-        .preferences = preferences,
-        .clock = clock,
-        .configuration = [] { return Json::object(); },
-        .mutations = &queue,
-        .random = &random,
-        .startPage = "orders",
-    });
-    QCoro::waitFor(workspace->initialize());
+    auto workspace = openSending("orders");
     ASSERT_EQ(workspace->pendingRecovery(), 0);
     ASSERT_NE(workspace->commands(), nullptr);
     EXPECT_EQ(workspace->commands()->owner(), "u-cashier");
@@ -151,9 +135,8 @@ TEST_F(WorkspaceTest, UnconfirmedChangesInThePendingFileAreSentAgainWithTheirKey
     EXPECT_EQ(workspace->pendingRecovery(), 0);
     EXPECT_EQ(workspace->error(), "");
     std::vector<QByteArray> keys;
-    for (const auto& request : server.requests())
-        if (request.method == "POST" && request.target == "/api/restaurant")
-            keys.push_back(request.header("Idempotency-Key"));
+    for (const auto& request : posts("/api/restaurant"))
+        keys.push_back(request.header("Idempotency-Key"));
     ASSERT_EQ(keys.size(), 2u);
     EXPECT_FALSE(keys[0].isEmpty());
     EXPECT_EQ(keys[0], keys[1]);
