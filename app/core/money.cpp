@@ -31,9 +31,7 @@ double wholeCents(double amount) {
 
 } // namespace
 
-std::string formatMoney(std::string_view currency, double amount) {
-    std::string out(currency);
-    out += ' ';
+std::string formatAmount(double amount) {
     const double cents = wholeCents(amount);
     if (std::fabs(cents) < exactCentsBelow) {
         // Whole cents: written from the integer, so no binary fraction shows.
@@ -43,14 +41,20 @@ std::string formatMoney(std::string_view currency, double amount) {
         std::snprintf(buffer, sizeof buffer, "%s%lld.%02lld", whole < 0 ? "-" : "",
                       static_cast<long long>(magnitude / 100),
                       static_cast<long long>(magnitude % 100));
-        return out + buffer;
+        return buffer;
     }
     // Beyond them a double no longer holds every cent: the amount itself to two decimals. The
     // largest double has 309 digits before the point.
     char buffer[320];
     const auto written =
         std::to_chars(buffer, buffer + sizeof buffer, amount, std::chars_format::fixed, 2);
-    out.append(buffer, written.ptr);
+    return std::string(buffer, written.ptr);
+}
+
+std::string formatMoney(std::string_view currency, double amount) {
+    std::string out(currency);
+    out += ' ';
+    out += formatAmount(amount);
     return out;
 }
 

@@ -6,6 +6,9 @@
 
 namespace brovana {
 
+// "12.50": the amount rounded half away from zero to two decimals.
+std::string formatAmount(double amount);
+
 // "INR 12.50": the currency code, a space and the amount with two decimals.
 std::string formatMoney(std::string_view currency, double amount);
 

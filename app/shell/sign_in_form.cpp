@@ -149,6 +149,9 @@ QWidget* SignInForm::buildColumn() {
     m_restoring->setAlignment(Qt::AlignCenter);
     layout->addSpacing(6);
     layout->addWidget(m_restoring);
+    m_demo = ui::button(QStringLiteral("Try demo"), "text", QStringLiteral("login-demo"));
+    layout->addWidget(m_demo, 0, Qt::AlignHCenter);
+    connect(m_demo, &QPushButton::clicked, this, &SignInForm::demoRequested);
     layout->addStretch(2);
     auto* footer = ui::label(
         QStringLiteral("Brovana · Quendel · %1").arg(QDate::currentDate().year()), "caption");
@@ -209,7 +212,8 @@ void SignInForm::render() {
     m_retry->setEnabled(!m_controller.restoring() && !signingIn);
 
     for (QWidget* w : {static_cast<QWidget*>(m_email), static_cast<QWidget*>(m_secret),
-                       static_cast<QWidget*>(m_pinMode), static_cast<QWidget*>(m_submit)})
+                       static_cast<QWidget*>(m_pinMode), static_cast<QWidget*>(m_submit),
+                       static_cast<QWidget*>(m_demo)})
         w->setEnabled(!signingIn);
     // Disabling the fields took the keyboard focus away from them: give it back.
     if (m_wasSigningIn && !signingIn && isVisible())

@@ -25,6 +25,10 @@ class SignInForm final : public QWidget {
 public:
     explicit SignInForm(SignInController& controller, QWidget* parent = nullptr);
 
+signals:
+    // "Try demo" was chosen.
+    void demoRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -51,6 +55,7 @@ private:
     QLabel* m_submitArrow;
     ui::Spinner* m_submitSpinner;
     QLabel* m_restoring;
+    QPushButton* m_demo;
     bool m_wasSigningIn = false;
 };
 

@@ -29,12 +29,15 @@ TovikHome::TovikHome(std::unique_ptr<OfflineFirstApi> api, PreferenceStore& pref
     m_stack->addWidget(m_form);
     setFocusProxy(m_form);
     connect(m_controller.get(), &SignInController::changed, this, &TovikHome::render);
+    connect(m_form, &SignInForm::demoRequested, this, &TovikHome::openDemo);
     m_controller->restore();
 }
 
 TovikHome::~TovikHome() {
     // Views first, then the controller (its running operations then change nothing), then the
     // service object.
+    delete m_demoView;
+    delete m_demo;
     delete m_signedIn;
     delete m_workspace;
     delete m_form;
@@ -48,7 +51,7 @@ NativeWorkspace* TovikHome::workspace() const {
 
 void TovikHome::render() {
     if (!m_controller->signedIn()) {
-        m_stack->setCurrentWidget(m_form);
+        m_stack->setCurrentWidget(m_demoView ? static_cast<QWidget*>(m_demoView) : m_form);
         if (m_signedIn)
             m_signedIn->deleteLater();
         if (m_workspace)
@@ -56,9 +59,29 @@ void TovikHome::render() {
         m_signedInUser.clear();
         return;
     }
+    closeDemo();
     if (!m_signedIn || m_signedInUser != m_controller->userId())
         buildSignedIn();
     m_stack->setCurrentWidget(m_signedIn);
+}
+
+void TovikHome::openDemo() {
+    if (m_demoView || m_controller->signingIn())
+        return;
+    m_demo = new NativeDemo(this);
+    m_demoView = new DemoView(*m_demo);
+    connect(m_demoView, &DemoView::closeRequested, this, &TovikHome::closeDemo);
+    m_stack->addWidget(m_demoView);
+    m_stack->setCurrentWidget(m_demoView);
+}
+
+void TovikHome::closeDemo() {
+    if (!m_demoView)
+        return;
+    if (m_stack->currentWidget() == m_demoView)
+        m_stack->setCurrentWidget(m_form);
+    m_demoView->deleteLater();
+    m_demo->deleteLater();
 }
 
 void TovikHome::buildSignedIn() {

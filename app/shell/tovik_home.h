@@ -1,5 +1,8 @@
 #pragma once
 
+#include "public/demo_view.h"
+#include "public/native_demo.h"
+
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -33,10 +36,15 @@ public:
     QWidget* signedInPage() const { return m_signedIn; }
     // The workspace of the signed-in user, or nullptr.
     NativeWorkspace* workspace() const;
+    // The demo while it is open over the sign-in form, or nullptr.
+    DemoView* demo() const { return m_demoView; }
 
 private:
     void render();
     void buildSignedIn();
+    // The demo over the sign-in form; it touches neither the server nor the local database.
+    void openDemo();
+    void closeDemo();
 
     std::unique_ptr<OfflineFirstApi> m_api;
     PreferenceStore& m_preferences;
@@ -46,6 +54,8 @@ private:
     SignInForm* m_form;
     QPointer<QWidget> m_signedIn;
     QPointer<NativeWorkspace> m_workspace;
+    QPointer<NativeDemo> m_demo;
+    QPointer<DemoView> m_demoView;
     std::string m_signedInUser;
 };
 

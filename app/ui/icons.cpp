@@ -77,6 +77,7 @@ const std::map<std::string_view, const char*>& shapes() {
         {"support",
          R"(<path d="M4.5 14v-2a7.5 7.5 0 0 1 15 0v2"/><rect x="3" y="13" width="4" height="6" rx="1.5"/><rect x="17" y="13" width="4" height="6" rx="1.5"/><path d="M19 19a3 3 0 0 1-3 3h-3"/>)"},
         {"plus", R"(<path d="M12 5v14M5 12h14"/>)"},
+        {"minus", R"(<path d="M5 12h14"/>)"},
         {"download", R"(<path d="M12 4v11M7 10l5 5 5-5M5 20h14"/>)"},
         {"clock", R"(<circle cx="12" cy="12" r="9"/><path d="M12 7v5l3.2 2"/>)"},
         {"open",

@@ -10,8 +10,8 @@ namespace brovana::ui {
 // Names: menu, refresh, logout, search, mail, lock, eye, eye-off, arrow-forward, arrow-back,
 // cloud, cloud-off, cloud-done, sync, error, inbox, chevron-right, chevron-left, chevron-down,
 // more, close, restaurant, gear, shop, wallet, task, people, person, bag, shield, grid,
-// dashboard, receipt, kitchen, table, support, plus, download, clock, info, open, check, edit,
-// trend, pending, boxes, restore, link, spark.
+// dashboard, receipt, kitchen, table, support, plus, minus, download, clock, info, open, check,
+// edit, trend, pending, boxes, restore, link, spark.
 QIcon icon(std::string_view name, QColor color);
 
 // True when the name has a drawing of its own.

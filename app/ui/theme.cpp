@@ -94,6 +94,7 @@ QPushButton[variant="filled"] { background: @primary; color: @onPrimary; }
 QPushButton[variant="filled"]:hover { background: @primaryHover; }
 QPushButton[variant="filled"]:disabled { background: @disabledFill; color: @disabled; }
 QPushButton[variant="tonal"] { background: @secondaryContainer; color: @onSecondaryContainer; }
+QPushButton[variant="tonal"]:disabled { background: @disabledFill; color: @disabled; }
 QPushButton[variant="outlined"] { border: 1px solid @outline; }
 QPushButton[variant="outlined"]:disabled { border: 1px solid @disabledFill; }
 QToolButton { border: none; border-radius: 18px; padding: 6px; background: transparent; }

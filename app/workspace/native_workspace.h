@@ -85,6 +85,8 @@ public:
     Json resourceFields() const;
     std::string endpoint(const NativePage& page) const;
 
+    // The API client of this workspace (the offline-first facade in the application).
+    TovikApi& api() const { return m_services.api; }
     // The sender of this user's changes, made at first use; null without a pending-change queue.
     NativeCommands* commands();
 

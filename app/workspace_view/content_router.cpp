@@ -6,6 +6,7 @@
 #include "pages/connections_page.h"
 #include "pages/dashboard_page.h"
 #include "pages/discovery_page.h"
+#include "pos/register_page.h"
 
 #include <algorithm>
 #include <string_view>
@@ -27,7 +28,7 @@ template <typename View> QWidget* makeView(NativeWorkspace& workspace) {
 constexpr PageRoute routes[] = {
     {"dashboard", makeView<DashboardPage>},     {"backup", makeView<BackupPage>},
     {"connections", makeView<ConnectionsPage>}, {"assistant", makeView<AssistantPage>},
-    {"discovery", makeView<DiscoveryPage>},
+    {"discovery", makeView<DiscoveryPage>},     {"pos", makeView<RegisterPage>},
 };
 
 const PageRoute* routeOf(const NativePage& page) {

@@ -40,7 +40,7 @@ QString qs(const std::string& text) {
 }
 
 // Kinds whose own views come later show the page's answer as record details until then.
-const std::set<std::string> detailKinds = {"pos", "report", "reports"};
+const std::set<std::string> detailKinds = {"report", "reports"};
 
 constexpr int narrowMinimumWidth = 320;
 constexpr int narrowMinimumHeight = 480;
@@ -437,9 +437,13 @@ void WorkspaceView::renderBody() {
         // In the column first: a widget without a parent that is made visible is a window.
         column->addWidget(m_heading);
         m_heading->setVisible(showHeading);
-        column->addWidget(pageContent());
-        // The space below the page goes to the stretch, never into the page's own widgets.
-        column->addStretch(1);
+        // A view that asks for the height (the register) gets it; below any other page the space
+        // goes to the stretch, never into the page's own widgets.
+        QWidget* content = pageContent();
+        const int stretch = content->sizePolicy().verticalStretch();
+        column->addWidget(content, stretch);
+        if (stretch == 0)
+            column->addStretch(1);
     }
     m_scroll->setWidget(host);
 }

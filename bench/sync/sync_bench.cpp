@@ -4,11 +4,9 @@
 #include "core/records.h"
 #include "offline/local_database.h"
 #include "order_records.h"
-#include "platform/file_secure_storage.h"
-#include "platform/settings_preference_store.h"
-#include "platform/user_folders.h"
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
+#include "temp_terminal.h"
 
 #include <QCoro/QCoroTask>
 #include <QProcess>
@@ -20,34 +18,6 @@
 
 namespace brovana {
 namespace {
-
-// A facade with its files in a temporary folder, talking to `server`.
-struct Terminal {
-    explicit Terminal(const std::string& server)
-        : folders(dir.filePath("documents"), dir.filePath("support"))
-        , preferences(dir.filePath("config/Brovana.conf"))
-        , secureStorage(dir.filePath("support/secure-storage.json")) {
-        QDir().mkpath(dir.filePath("support"));
-        api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-            .preferences = preferences,
-            .secureStorage = secureStorage,
-            .folders = folders,
-            .clock = clock,
-            .random = random,
-            .defaultServer = server,
-        }));
-        QCoro::waitFor(api->connectToAppServer());
-    }
-    ~Terminal() { api->close(); }
-
-    QTemporaryDir dir;
-    StandardUserFolders folders;
-    SettingsPreferenceStore preferences;
-    FileSecureStorage secureStorage;
-    SystemClock clock;
-    OpenSslRandom random;
-    std::unique_ptr<OfflineFirstApi> api;
-};
 
 Json largeOutlet(int orders) {
     Json db = {{"revision", 7},
@@ -80,7 +50,7 @@ QCoro::Task<std::optional<Json>> placed(OfflineFirstApi& api, Json body) {
 // outbox grows by one entry per iteration, as on a terminal left offline. Releasing the answer
 // is the caller's business and is counted apart (release_ms).
 void BM_OfflineOrderCreate(benchmark::State& state) {
-    Terminal terminal(
+    bench::TempTerminal terminal(
         "http://127.0.0.1:9"); // nothing listens there: every request fails to connect
     QCoro::waitFor(terminal.api->database().saveWorkspace(
         "o1", largeOutlet(static_cast<int>(state.range(0)))));
@@ -141,7 +111,7 @@ void BM_SyncQueuedOrders(benchmark::State& state) {
             state.SkipWithError("the sandbox did not start");
             return;
         }
-        Terminal terminal(origin.toStdString());
+        bench::TempTerminal terminal(origin.toStdString());
         if (!QCoro::waitFor(signIn(*terminal.api))) {
             state.SkipWithError("sign-in failed");
             return;

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/file_secure_storage.h"
+#include "platform/secure_random.h"
+#include "platform/settings_preference_store.h"
+#include "platform/user_folders.h"
+#include "sync/offline_first_api.h"
+
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace brovana::bench {
+
+// A terminal's facade over the real platform services, with every file in a temporary folder,
+// talking to `server` (connected before use and closed at the end).
+struct TempTerminal {
+    explicit TempTerminal(const std::string& server);
+    ~TempTerminal();
+
+    QTemporaryDir dir;
+    StandardUserFolders folders;
+    SettingsPreferenceStore preferences;
+    FileSecureStorage secureStorage;
+    SystemClock clock;
+    OpenSslRandom random;
+    std::unique_ptr<OfflineFirstApi> api;
+};
+
+} // namespace brovana::bench
