@@ -44,38 +44,14 @@ SeededSandbox::~SeededSandbox() {
     m_process.waitForFinished();
 }
 
-TerminalFiles::TerminalFiles(std::string server, QString root)
-    : m_root(root.isEmpty() ? m_dir.path() : root)
-    , m_server(std::move(server))
-    , m_folders(QDir(m_root).filePath(QStringLiteral("documents")),
-                QDir(m_root).filePath(QStringLiteral("support")))
-    , m_preferences(QDir(m_root).filePath(QStringLiteral("config/Brovana.conf")))
-    , m_secureStorage(QDir(m_root).filePath(QStringLiteral("support/secure-storage.json"))) {
-    QDir().mkpath(QDir(m_root).filePath(QStringLiteral("support")));
-}
-
-std::unique_ptr<OfflineFirstApi> TerminalFiles::open() {
-    std::unique_ptr<OfflineFirstApi> api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-        .preferences = m_preferences,
-        .secureStorage = m_secureStorage,
-        .folders = m_folders,
-        .clock = m_clock,
-        .random = m_random,
-        .defaultServer = m_server,
-    }));
-    QCoro::waitFor(api->connectToAppServer());
-    return api;
-}
-
-WorkspaceServices TerminalFiles::workspaceServices(OfflineFirstApi& api,
-                                                   std::shared_ptr<Json> session) {
-    return WorkspaceServices{api,
+WorkspaceServices workspaceServices(TempTerminal& terminal, std::shared_ptr<Json> session) {
+    return WorkspaceServices{*terminal.api,
                              std::move(session),
-                             m_preferences,
-                             m_clock,
+                             terminal.preferences,
+                             terminal.clock,
                              [] { return workspaceConfiguration(); },
-                             &api.mutationQueue(),
-                             &api.random()};
+                             &terminal.api->mutationQueue(),
+                             &terminal.api->random()};
 }
 
 namespace {
@@ -131,20 +107,9 @@ bool openPage(NativeWorkspace& workspace, const std::string& pageId) {
     const auto page = std::ranges::find(pages, pageId, &NativePage::id);
     if (page == pages.end())
         return false;
-    QEventLoop loop;
-    bool settled = false;
-    const auto check = [&] {
-        if (hasPageRows(workspace) || (!workspace.loading() && !workspace.error().empty())) {
-            settled = hasPageRows(workspace);
-            loop.quit();
-        }
-    };
-    QObject::connect(&workspace, &NativeWorkspace::changed, &loop, check);
-    QTimer::singleShot(pageTimeoutMs, &loop, &QEventLoop::quit);
+    // The page's load waits for the server or the database worker before it shows rows.
     workspace.navigate(*page);
-    if (!settled && workspace.loading())
-        loop.exec();
-    return settled || hasPageRows(workspace);
+    return waitForPageRows(workspace);
 }
 
 double peakResidentMiB() {

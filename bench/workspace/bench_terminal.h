@@ -1,17 +1,12 @@
 #pragma once
 
 #include "core/json.h"
-#include "platform/clock.h"
-#include "platform/file_secure_storage.h"
-#include "platform/secure_random.h"
-#include "platform/settings_preference_store.h"
-#include "platform/user_folders.h"
 #include "sync/offline_first_api.h"
+#include "temp_terminal.h"
 #include "workspace/native_workspace.h"
 
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,27 +34,8 @@ private:
 // sandbox are built next to the benchmarks.
 QString siblingProgram(const char* name, const char* environmentOverride);
 
-// The files of one computer (documents, application support, preferences, secure storage) in a
-// folder; several facades may be opened over it one after another, as the program is started
-// again on the same computer.
-class TerminalFiles {
-public:
-    explicit TerminalFiles(std::string server, QString root = {});
-    const QString& root() const { return m_root; }
-    // A facade over these files, connected to the server; null when it could not be opened.
-    std::unique_ptr<OfflineFirstApi> open();
-    WorkspaceServices workspaceServices(OfflineFirstApi& api, std::shared_ptr<Json> session);
-
-private:
-    QTemporaryDir m_dir;
-    QString m_root;
-    std::string m_server;
-    StandardUserFolders m_folders;
-    SettingsPreferenceStore m_preferences;
-    FileSecureStorage m_secureStorage;
-    SystemClock m_clock;
-    OpenSslRandom m_random;
-};
+// What the workspace of the terminal's signed-in user is built from.
+WorkspaceServices workspaceServices(TempTerminal& terminal, std::shared_ptr<Json> session);
 
 // Signs in and answers the session, or none after a failure.
 std::optional<Json> signIn(OfflineFirstApi& api, const std::string& email,

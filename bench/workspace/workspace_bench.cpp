@@ -31,36 +31,32 @@ SeededSandbox& sandbox() {
     return seeded;
 }
 
-// The owner signed in on a terminal of their own, with the workspace on its first page.
+// The owner on a terminal of their own (its files in `root` when given): the program started,
+// then signed in with the workspace on its first page.
 struct OwnerWorkspace {
-    explicit OwnerWorkspace(const std::string& server, QString root = {})
-        : files(server, root) {}
+    explicit OwnerWorkspace(const std::string& server, const QString& root = {})
+        : terminal(server, root) {}
+    ~OwnerWorkspace() { close(); }
 
     // Empty, or what failed.
-    std::string open() {
-        api = files.open();
-        const std::optional<Json> signedIn = signIn(*api, ownerEmail, ownerPassword);
+    std::string signInAndOpen() {
+        const std::optional<Json> signedIn = signIn(*terminal.api, ownerEmail, ownerPassword);
         if (!signedIn)
             return "sign-in failed";
         session = std::make_shared<Json>(*signedIn);
-        workspace = std::make_unique<NativeWorkspace>(files.workspaceServices(*api, session));
+        workspace = std::make_unique<NativeWorkspace>(workspaceServices(terminal, session));
         workspace->start();
         if (!waitForPageRows(*workspace))
             return "the first page did not load: " + workspace->error();
         return {};
     }
+    // Closes the workspace once the outlet downloads started by the sign-in are done.
     void close() {
         workspace.reset();
-        if (api) {
-            QCoro::waitFor(api->settle());
-            api->close();
-        }
-        api.reset();
+        QCoro::waitFor(terminal.api->settle());
     }
-    ~OwnerWorkspace() { close(); }
 
-    TerminalFiles files;
-    std::unique_ptr<OfflineFirstApi> api;
+    TempTerminal terminal;
     std::shared_ptr<Json> session;
     std::unique_ptr<NativeWorkspace> workspace;
 };
@@ -69,13 +65,11 @@ struct OwnerWorkspace {
 class OtherTerminal {
 public:
     explicit OtherTerminal(const std::string& server)
-        : m_files(server) {
-        m_api = m_files.open();
-        m_signedIn = signIn(*m_api, "cashier@sandbox.test", "cashier-pass-1").has_value();
+        : m_terminal(server) {
+        m_signedIn = signIn(*m_terminal.api, "cashier@sandbox.test", "cashier-pass-1").has_value();
         if (m_signedIn)
-            QCoro::waitFor(m_api->settle());
+            QCoro::waitFor(m_terminal.api->settle());
     }
-    ~OtherTerminal() { m_api->close(); }
 
     // Places one order of the first menu item on the server; false when it was refused.
     bool placeOrder() {
@@ -83,7 +77,7 @@ public:
             return false;
         if (m_product.is_null()) {
             const auto workspace =
-                QCoro::waitFor(m_api->database().loadWorkspace(std::string(benchOutlet)));
+                QCoro::waitFor(m_terminal.api->database().loadWorkspace(std::string(benchOutlet)));
             if (!workspace)
                 return false;
             const Json menu = records(atPath(*workspace, "db.menu"));
@@ -93,7 +87,8 @@ public:
         }
         const Json data = {
             {"draft", {{"items", Json::array({{{"productId", m_product}, {"qty", 1}}})}}}};
-        return QCoro::waitFor(placing(*m_api, commandBody("order.create", std::nullopt, data)));
+        return QCoro::waitFor(
+            placing(*m_terminal.api, commandBody("order.create", std::nullopt, data)));
     }
 
 private:
@@ -107,47 +102,44 @@ private:
         }
     }
 
-    TerminalFiles m_files;
-    std::unique_ptr<OfflineFirstApi> m_api;
+    TempTerminal m_terminal;
     bool m_signedIn = false;
     Json m_product;
 };
 
-// From the click on another page to the controller's change that holds that page's rows, while
-// the outlet's revision on the server stays the same.
-void BM_PageSwitchUnchanged(benchmark::State& state) {
+// From the click on another page to the controller's change that holds that page's rows; with
+// newOrders, another terminal places one order on the server before each switch.
+void switchPages(benchmark::State& state, bool newOrders) {
     if (sandbox().origin().isEmpty())
         return state.SkipWithError("the sandbox did not start");
     OwnerWorkspace owner(sandbox().origin().toStdString());
-    if (const std::string failure = owner.open(); !failure.empty())
+    if (const std::string failure = owner.signInAndOpen(); !failure.empty())
         return state.SkipWithError(failure.c_str());
-    QCoro::waitFor(owner.api->settle());
+    QCoro::waitFor(owner.terminal.api->settle());
+    std::optional<OtherTerminal> cashier;
+    if (newOrders)
+        cashier.emplace(sandbox().origin().toStdString());
     std::size_t next = 0;
     for (auto _ : state) {
+        if (cashier) {
+            state.PauseTiming();
+            if (!cashier->placeOrder())
+                return state.SkipWithError("the other terminal could not place an order");
+            state.ResumeTiming();
+        }
         if (!openPage(*owner.workspace, switchedPages[next++ % switchedPages.size()]))
             return state.SkipWithError("a page did not load");
     }
 }
+
+// The outlet's revision on the server stays the same.
+void BM_PageSwitchUnchanged(benchmark::State& state) {
+    switchPages(state, false);
+}
 BENCHMARK(BM_PageSwitchUnchanged)->Unit(benchmark::kMillisecond)->Iterations(6)->UseRealTime();
 
-// The same switch after another terminal placed one order on the server.
 void BM_PageSwitchAfterNewOrder(benchmark::State& state) {
-    if (sandbox().origin().isEmpty())
-        return state.SkipWithError("the sandbox did not start");
-    OwnerWorkspace owner(sandbox().origin().toStdString());
-    if (const std::string failure = owner.open(); !failure.empty())
-        return state.SkipWithError(failure.c_str());
-    QCoro::waitFor(owner.api->settle());
-    OtherTerminal cashier(sandbox().origin().toStdString());
-    std::size_t next = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (!cashier.placeOrder())
-            return state.SkipWithError("the other terminal could not place an order");
-        state.ResumeTiming();
-        if (!openPage(*owner.workspace, switchedPages[next++ % switchedPages.size()]))
-            return state.SkipWithError("a page did not load");
-    }
+    switchPages(state, true);
 }
 BENCHMARK(BM_PageSwitchAfterNewOrder)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -163,7 +155,7 @@ void BM_SignInToFirstPage(benchmark::State& state) {
     QTemporaryDir computer;
     if (stored) {
         OwnerWorkspace first(server, computer.path());
-        if (const std::string failure = first.open(); !failure.empty())
+        if (const std::string failure = first.signInAndOpen(); !failure.empty())
             return state.SkipWithError(failure.c_str());
     }
     std::optional<OtherTerminal> cashier;
@@ -171,25 +163,21 @@ void BM_SignInToFirstPage(benchmark::State& state) {
         cashier.emplace(server);
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir fresh;
         if (cashier && !cashier->placeOrder())
             return state.SkipWithError("the other terminal could not place an order");
-        OwnerWorkspace owner(server, stored ? computer.path() : fresh.path());
-        owner.api = owner.files.open();
+        std::optional<QTemporaryDir> fresh;
+        if (!stored)
+            fresh.emplace();
+        std::optional<OwnerWorkspace> owner;
+        owner.emplace(server, stored ? computer.path() : fresh->path());
         state.ResumeTiming();
 
-        const std::optional<Json> signedIn = signIn(*owner.api, ownerEmail, ownerPassword);
-        if (!signedIn)
-            return state.SkipWithError("sign-in failed");
-        owner.session = std::make_shared<Json>(*signedIn);
-        owner.workspace = std::make_unique<NativeWorkspace>(
-            owner.files.workspaceServices(*owner.api, owner.session));
-        owner.workspace->start();
-        if (!waitForPageRows(*owner.workspace))
-            return state.SkipWithError("the first page did not load");
+        if (const std::string failure = owner->signInAndOpen(); !failure.empty())
+            return state.SkipWithError(failure.c_str());
 
         state.PauseTiming();
-        owner.close();
+        owner.reset();
+        fresh.reset();
         state.ResumeTiming();
     }
 }
@@ -259,11 +247,11 @@ BENCHMARK(BM_PeakMemoryTenPages)->Unit(benchmark::kMillisecond)->Iterations(1)->
 
 int visitTenPages(const QString& origin) {
     OwnerWorkspace owner(origin.toStdString());
-    if (const std::string failure = owner.open(); !failure.empty()) {
+    if (const std::string failure = owner.signInAndOpen(); !failure.empty()) {
         std::fprintf(stderr, "%s\n", failure.c_str());
         return 1;
     }
-    QCoro::waitFor(owner.api->settle());
+    QCoro::waitFor(owner.terminal.api->settle());
     int visited = 0;
     std::vector<std::string> ids;
     for (const NativePage& page : owner.workspace->pages()) {
