@@ -22,13 +22,23 @@ bool hasToken(const std::optional<std::string>& token) {
     return token && !token->empty();
 }
 
+// The member of an object, or null; never a copy (the workspace's `db` is large).
+const Json& memberOf(const Json& value, const char* key) {
+    static const Json none;
+    if (!value.is_object())
+        return none;
+    const auto member = value.find(key);
+    return member == value.end() ? none : *member;
+}
+
 // The envelope belongs to this user and outlet and carries an integer revision.
 bool isEnvelopeOf(const Json& envelope, const Json& userId, std::string_view outletId) {
-    const Json envelopeUser = atPath(envelope, "user");
-    const Json envelopeOutlet = atPath(envelope, "outletId");
-    return atPath(envelope, "db").is_object() && isInteger(atPath(envelope, "db.revision")) &&
-           envelopeOutlet.is_string() && envelopeOutlet.get_ref<const std::string&>() == outletId &&
-           envelopeUser.is_object() && atPath(envelopeUser, "id") == userId;
+    const Json& db = memberOf(envelope, "db");
+    const Json& envelopeUser = memberOf(envelope, "user");
+    const Json& envelopeOutlet = memberOf(envelope, "outletId");
+    return db.is_object() && isInteger(memberOf(db, "revision")) && envelopeOutlet.is_string() &&
+           envelopeOutlet.get_ref<const std::string&>() == outletId && envelopeUser.is_object() &&
+           memberOf(envelopeUser, "id") == userId;
 }
 
 } // namespace
@@ -59,8 +69,12 @@ void OfflineWorkspaceCache::rememberSession(const std::string& server,
         forgetSession();
         return;
     }
-    const Json entry{{"origin", server}, {"token", *token}, {"session", session}};
-    m_storage.write(secure_keys::offlineSession, entry.dump());
+    std::string entry = Json{{"origin", server}, {"token", *token}, {"session", session}}.dump();
+    if (m_sessionWritten == entry)
+        return;
+    m_sessionWritten.reset();
+    m_storage.write(secure_keys::offlineSession, entry);
+    m_sessionWritten = std::move(entry);
     m_forgotten = false;
 }
 
@@ -83,21 +97,30 @@ std::optional<Json> OfflineWorkspaceCache::session(const std::string& server,
 
 void OfflineWorkspaceCache::forgetSession() {
     m_forgotten = true;
+    m_sessionWritten.reset();
     m_storage.remove(secure_keys::offlineSession);
 }
 
 void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const Json& session,
-                                              std::string_view outletId, const Json& envelope) {
+                                              std::string_view outletId,
+                                              const std::shared_ptr<const Json>& envelope) {
     const Json userId = atPath(session, "user.id");
-    if (!isOutletAllowed(session, outletId, m_clock.now()) ||
-        !isEnvelopeOf(envelope, userId, outletId)) {
+    if (!envelope || !isOutletAllowed(session, outletId, m_clock.now()) ||
+        !isEnvelopeOf(*envelope, userId, outletId)) {
         return;
     }
-    const Json entry{{"savedAt", isoUtcMillis(m_clock.now())},
-                     {"response", envelope},
-                     {"access", accessFingerprint(atPath(session, "user"))}};
-    m_storage.write(workspaceEntryName(server, userId.get_ref<const std::string&>(), outletId),
-                    entry.dump());
+    std::string name = workspaceEntryName(server, userId.get_ref<const std::string&>(), outletId);
+    std::string access = accessFingerprint(atPath(session, "user")).dump();
+    if (m_written && m_written->entryName == name && m_written->access == access &&
+        m_written->envelope.lock() == envelope) {
+        return;
+    }
+    // The entry {savedAt, response, access}, written out without copying the envelope.
+    const std::string entry = R"({"savedAt":)" + Json(isoUtcMillis(m_clock.now())).dump() +
+                              R"(,"response":)" + envelope->dump() + R"(,"access":)" + access + "}";
+    m_written.reset();
+    m_storage.write(name, entry);
+    m_written = Written{std::move(name), std::move(access), envelope};
 }
 
 std::optional<Json> OfflineWorkspaceCache::workspace(const std::string& server, const Json& session,

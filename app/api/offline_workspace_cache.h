@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/secure_storage.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,7 @@ public:
     OfflineWorkspaceCache(SecureOfflineCacheStorage storage, const Clock& clock);
 
     // Saves the session when token is not empty and the session is eligible; else forgets it.
+    // The entry written last is not written again (every workspace load remembers the session).
     void rememberSession(const std::string& server, const std::optional<std::string>& token,
                          const Json& session);
     // The saved session when it belongs to this server and token and is still eligible.
@@ -38,9 +40,11 @@ public:
     void forgetSession();
 
     // Saves the envelope when the outlet is allowed for the session and the envelope is the
-    // session user's, for this outlet, with an integer revision.
+    // session user's, for this outlet, with an integer revision. The envelope written last is
+    // not written again while the user's access is the same: callers share one envelope until
+    // the outlet's data changes.
     void rememberWorkspace(const std::string& server, const Json& session,
-                           std::string_view outletId, const Json& envelope);
+                           std::string_view outletId, const std::shared_ptr<const Json>& envelope);
     // The saved envelope with "offlineSavedAt" added, when it may still be served to this
     // session user with the same role, activity and permissions.
     std::optional<Json> workspace(const std::string& server, const Json& session,
@@ -50,9 +54,20 @@ public:
                                           std::string_view outletId);
 
 private:
+    // The workspace entry written last, with the access it was written for and the envelope it
+    // was written from.
+    struct Written {
+        std::string entryName;
+        std::string access;
+        std::weak_ptr<const Json> envelope;
+    };
+
     SecureOfflineCacheStorage m_storage;
     const Clock& m_clock;
     bool m_forgotten = false;
+    // The session entry as written last, until the session is forgotten.
+    std::optional<std::string> m_sessionWritten;
+    std::optional<Written> m_written;
 };
 
 namespace secure_keys {

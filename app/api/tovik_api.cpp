@@ -107,6 +107,15 @@ QCoro::Task<Json> TovikApi::request(std::string path, RequestOptions options) {
     co_return requireObject(co_await send(method, std::move(path), std::move(options)));
 }
 
+QCoro::Task<std::shared_ptr<const Json>> TovikApi::sharedRequest(std::string path,
+                                                                 RequestOptions options) {
+    co_return std::make_shared<const Json>(co_await request(std::move(path), std::move(options)));
+}
+
+QCoro::Task<std::shared_ptr<const Json>> TovikApi::storedWorkspace(std::string) {
+    co_return std::shared_ptr<const Json>();
+}
+
 QCoro::Task<std::string> TovikApi::requestText(std::string path, RequestOptions options) {
     const std::string method = options.body ? "POST" : "GET";
     co_return co_await sendText(method, std::move(path), std::move(options));

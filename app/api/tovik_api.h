@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,13 @@ public:
 
     // GET, or POST when options.body is given; the answer must be a JSON object.
     virtual QCoro::Task<Json> request(std::string path, RequestOptions options = {});
+    // As request, with the answer shared and immutable: the offline-first client hands out the
+    // workspace it holds instead of a copy.
+    virtual QCoro::Task<std::shared_ptr<const Json>> sharedRequest(std::string path,
+                                                                   RequestOptions options = {});
+    // The outlet's workspace as stored on this computer, without asking the server; null when
+    // none is stored (always, for a client that stores none).
+    virtual QCoro::Task<std::shared_ptr<const Json>> storedWorkspace(std::string outletId);
     // As request, but hands back the decoded text of the answer without reading it, for callers
     // that need only part of a large answer (parseResponseText and requireObject read it as
     // request does). Never answered locally.

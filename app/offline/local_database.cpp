@@ -65,20 +65,49 @@ QCoro::Task<bool> LocalDatabase::readWorkspace(std::string outletId,
     });
 }
 
-QCoro::Task<void> LocalDatabase::saveWorkspace(std::string outletId, Json envelope) {
-    QCoro::Task<void> saving =
-        run([outletId = std::move(outletId), envelope = std::move(envelope), now = m_clock->now()](
-                LocalStore& s) { s.saveWorkspace(outletId, std::move(envelope), now); });
+QCoro::Task<std::shared_ptr<const Json>> LocalDatabase::sharedWorkspace(std::string outletId) {
+    return run(
+        [outletId = std::move(outletId)](LocalStore& s) { return s.sharedWorkspace(outletId); });
+}
+
+QCoro::Task<std::shared_ptr<const Json>>
+LocalDatabase::refreshWorkspace(std::string outletId, std::optional<Json> envelope) {
+    const bool saves = envelope.has_value();
+    QCoro::Task<std::shared_ptr<const Json>> refreshing =
+        run([outletId = std::move(outletId), envelope = std::move(envelope),
+             now = m_clock->now()](LocalStore& s) mutable {
+            return s.refreshWorkspace(outletId, std::move(envelope), now);
+        });
+    if (saves)
+        releaseReplacedLayerLater();
+    return refreshing;
+}
+
+void LocalDatabase::releaseReplacedLayerLater() {
     // Queued behind the save on the one worker thread, so that the caller has its answer first.
     m_worker.start([store = m_store.get()] {
         if (store)
             store->releaseReplacedLayer();
     });
+}
+
+QCoro::Task<void> LocalDatabase::saveWorkspace(std::string outletId, Json envelope) {
+    QCoro::Task<void> saving =
+        run([outletId = std::move(outletId), envelope = std::move(envelope), now = m_clock->now()](
+                LocalStore& s) { s.saveWorkspace(outletId, std::move(envelope), now); });
+    releaseReplacedLayerLater();
     return saving;
 }
 
 QCoro::Task<std::optional<std::int64_t>> LocalDatabase::revision(std::string outletId) {
     return run([outletId = std::move(outletId)](LocalStore& s) { return s.revision(outletId); });
+}
+
+QCoro::Task<std::optional<std::int64_t>> LocalDatabase::revisionReadBy(std::string outletId,
+                                                                       std::string userId) {
+    return run([outletId = std::move(outletId), userId = std::move(userId)](LocalStore& s) {
+        return s.revisionReadBy(outletId, userId);
+    });
 }
 
 QCoro::Task<void> LocalDatabase::touchOutlet(std::string outletId) {

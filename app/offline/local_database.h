@@ -56,8 +56,20 @@ public:
     // thread uses. False when the outlet is not stored; read's exceptions reach the caller.
     QCoro::Task<bool> readWorkspace(std::string outletId,
                                     std::function<void(const Json& workspace)> read);
+    // What loadWorkspace gives, shared and immutable: the same object again while the outlet's
+    // stored rows stay as they are. Null when the outlet is not stored.
+    QCoro::Task<std::shared_ptr<const Json>> sharedWorkspace(std::string outletId);
+    // After a read of the server, in one step: stores its answer (none: the stored copy is
+    // current, only its pull time is renewed), clears synced local rows and answers
+    // sharedWorkspace.
+    QCoro::Task<std::shared_ptr<const Json>> refreshWorkspace(std::string outletId,
+                                                              std::optional<Json> envelope);
     QCoro::Task<void> saveWorkspace(std::string outletId, Json envelope);
     QCoro::Task<std::optional<std::int64_t>> revision(std::string outletId);
+    // The revision of the outlet's stored copy when that copy was read by this user; none
+    // otherwise.
+    QCoro::Task<std::optional<std::int64_t>> revisionReadBy(std::string outletId,
+                                                            std::string userId);
     QCoro::Task<void> touchOutlet(std::string outletId);
 
     QCoro::Task<void> putLocal(std::string outletId, std::string collection, Json record);
@@ -113,6 +125,8 @@ private:
     explicit LocalDatabase(std::shared_ptr<const Clock> clock);
     // Runs work(store) on the worker thread; its result or exception comes back to the caller.
     template <typename Work> auto run(Work work);
+    // Frees, after the operations queued so far, the server layer that a save replaced.
+    void releaseReplacedLayerLater();
 
     std::shared_ptr<const Clock> m_clock;
     QThreadPool m_worker;

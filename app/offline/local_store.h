@@ -34,7 +34,19 @@ public:
     // Calls read with what loadWorkspace would give, without copying the workspace; false when
     // the outlet is not stored.
     bool readWorkspace(const std::string& outletId, const std::function<void(const Json&)>& read);
+    // What loadWorkspace gives, decoded once and shared while the outlet's stored rows stay as
+    // they are (no save, local row or commit of another connection since); null when the outlet
+    // is not stored.
+    std::shared_ptr<const Json> sharedWorkspace(const std::string& outletId);
+    // After a read of the server: stores its answer (without one, the stored copy is current and
+    // only its pulled_at is renewed), clears synced local rows and answers the shared workspace.
+    std::shared_ptr<const Json> refreshWorkspace(const std::string& outletId,
+                                                 std::optional<Json> envelope, Instant now);
     std::optional<std::int64_t> revision(const std::string& outletId);
+    // The revision of the outlet's stored copy when that copy was read by this user (its
+    // envelope's user); none otherwise.
+    std::optional<std::int64_t> revisionReadBy(const std::string& outletId,
+                                               const std::string& userId);
     void touchOutlet(const std::string& outletId, Instant now);
 
     void putLocal(const std::string& outletId, const std::string& collection, const Json& record,
@@ -106,6 +118,13 @@ private:
         std::int64_t dataVersion = 0;
         ServerLayer layer;
     };
+    // The merged workspace last handed out, valid until this connection changes the outlet's
+    // rows (which drops it) or another connection commits (a new data version).
+    struct SharedCopy {
+        std::string outletId;
+        std::int64_t dataVersion = 0;
+        std::shared_ptr<const Json> workspace;
+    };
 
     LocalStore(std::unique_ptr<SqliteConnection> connection, bool encrypted);
     static std::unique_ptr<SqliteConnection> connect(const std::string& path,
@@ -130,6 +149,9 @@ private:
     // reused texts out of the held layer.
     std::vector<std::string> storedTexts(const std::string& outletId,
                                          const std::vector<RecordRow>& rows);
+    // Whether the held layer of the outlet is this split workspace exactly (as far as this
+    // connection knows; the caller checks the data version under the write lock).
+    bool holdsSame(const std::string& outletId, const SplitWorkspace& split) const;
     // Holds the layer unless it is too large to keep decoded.
     void hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer);
 
@@ -138,6 +160,7 @@ private:
     std::optional<SetAsideDatabase> m_setAside;
     std::optional<HeldLayer> m_held;
     std::optional<HeldLayer> m_replaced;
+    std::optional<SharedCopy> m_shared;
 };
 
 } // namespace brovana

@@ -52,7 +52,18 @@ std::string rowKey(const RecordRow& row) {
 void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Instant now) {
     SplitWorkspace split = splitWorkspace(std::move(envelope));
     const std::string at = isoUtcMicros(now);
+    if (holdsSame(outletId, split)) {
+        // The stored copy is this answer already: only its pull time changes, and what was
+        // handed out of it stays valid.
+        Transaction transaction(*m_connection);
+        if (m_held->dataVersion == dataVersion()) {
+            touchOutlet(outletId, now);
+            transaction.commit();
+            return;
+        }
+    }
     std::vector<std::string> texts = storedTexts(outletId, split.rows);
+    m_shared.reset();
     m_replaced = std::move(m_held);
     m_held.reset();
     Transaction transaction(*m_connection);
@@ -87,6 +98,22 @@ void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Insta
         .run();
     transaction.commit();
     hold(outletId, version, {std::move(split.envelope), std::move(split.rows), std::move(texts)});
+}
+
+bool LocalStore::holdsSame(const std::string& outletId, const SplitWorkspace& split) const {
+    if (!m_held || m_held->outletId != outletId)
+        return false;
+    const ServerLayer& held = m_held->layer;
+    if (held.rows.size() != split.rows.size() || !identicalJson(held.envelope, split.envelope))
+        return false;
+    for (std::size_t i = 0; i < split.rows.size(); ++i) {
+        const RecordRow& a = held.rows[i];
+        const RecordRow& b = split.rows[i];
+        if (a.position != b.position || a.id != b.id || a.collection != b.collection ||
+            !identicalJson(a.data, b.data))
+            return false;
+    }
+    return true;
 }
 
 void LocalStore::releaseReplacedLayer() {
@@ -146,6 +173,29 @@ bool LocalStore::readWorkspace(const std::string& outletId,
     return true;
 }
 
+std::shared_ptr<const Json> LocalStore::sharedWorkspace(const std::string& outletId) {
+    const std::int64_t version = dataVersion();
+    if (m_shared && m_shared->outletId == outletId && m_shared->dataVersion == version)
+        return m_shared->workspace;
+    m_shared.reset();
+    std::optional<Json> workspace = loadWorkspace(outletId);
+    if (!workspace)
+        return nullptr;
+    m_shared = SharedCopy{outletId, version, std::make_shared<const Json>(std::move(*workspace))};
+    return m_shared->workspace;
+}
+
+std::shared_ptr<const Json> LocalStore::refreshWorkspace(const std::string& outletId,
+                                                         std::optional<Json> envelope,
+                                                         Instant now) {
+    if (envelope)
+        saveWorkspace(outletId, std::move(*envelope), now);
+    else
+        touchOutlet(outletId, now);
+    clearSyncedLocalRows(outletId);
+    return sharedWorkspace(outletId);
+}
+
 LocalStore::ServerLayer* LocalStore::serverLayer(const std::string& outletId, ServerLayer& unheld) {
     const std::int64_t version = dataVersion();
     if (m_held && m_held->outletId == outletId && m_held->dataVersion == version)
@@ -203,6 +253,20 @@ std::optional<std::int64_t> LocalStore::revision(const std::string& outletId) {
     return statement.integer(0);
 }
 
+std::optional<std::int64_t> LocalStore::revisionReadBy(const std::string& outletId,
+                                                       const std::string& userId) {
+    Statement statement =
+        m_connection->prepare("SELECT revision, envelope FROM outlets WHERE outlet_id = ?1");
+    statement.bind(1, outletId);
+    if (!statement.step())
+        return std::nullopt;
+    const Json envelope = decode(statement.textView(1));
+    const Json reader = envelope.is_object() ? atPath(envelope, "user.id") : Json();
+    if (userId.empty() || reader.is_null() || label(reader) != userId)
+        return std::nullopt;
+    return statement.integer(0);
+}
+
 void LocalStore::touchOutlet(const std::string& outletId, Instant now) {
     m_connection->prepare("UPDATE outlets SET pulled_at = ?1 WHERE outlet_id = ?2")
         .bind(1, isoUtcMicros(now))
@@ -212,6 +276,7 @@ void LocalStore::touchOutlet(const std::string& outletId, Instant now) {
 
 void LocalStore::putLocal(const std::string& outletId, const std::string& collection,
                           const Json& record, Instant now) {
+    m_shared.reset();
     m_connection
         ->prepare("INSERT OR REPLACE INTO records (outlet_id, collection, id, origin, position, "
                   "data, updated_at) VALUES (?1, ?2, ?3, 'local', ?4, ?5, ?6)")
@@ -274,6 +339,8 @@ void LocalStore::clearSyncedLocalRows(const std::string& outletId) {
     for (const auto& [collection, id] : synced)
         remove.bind(2, collection).bind(3, id).run();
     transaction.commit();
+    if (!synced.empty())
+        m_shared.reset();
 }
 
 } // namespace brovana

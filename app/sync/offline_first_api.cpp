@@ -71,6 +71,26 @@ bool isWorkspacePath(const std::string& path) {
     return path == restaurantPath || path.starts_with(std::string(restaurantPath) + "?");
 }
 
+// Requests for an outlet's workspace that the local copy may answer.
+bool isLocalCapable(const std::string& path, const RequestOptions& options) {
+    return isWorkspacePath(path) && options.outletId && !options.kitchenToken &&
+           !options.tableToken && !options.receiptToken;
+}
+
+// What the local database says when it fails is for the log, not for the person.
+template <typename T> QCoro::Task<T> localFailureExplained(QCoro::Task<T> answering) {
+    std::optional<std::string> localFailure;
+    try {
+        co_return co_await std::move(answering);
+    } catch (const DatabaseError& failure) {
+        localFailure = failure.what();
+    } catch (const worker::Abandoned& failure) {
+        localFailure = failure.what();
+    }
+    qCWarning(logFacade) << "the local copy failed:" << localFailure->c_str();
+    throw ApiException(text::localCopyFailed);
+}
+
 bool isActiveUser(const Json& session) {
     const Json user = record(session.value("user", Json()));
     return user.value("active", Json()) == Json(true);
@@ -275,35 +295,39 @@ QCoro::Task<OfflineFirstApi::ServerAnswer> OfflineFirstApi::fromServer(QCoro::Ta
 }
 
 QCoro::Task<Json> OfflineFirstApi::request(std::string path, RequestOptions options) {
-    const bool localCapable = isWorkspacePath(path) && options.outletId && !options.kitchenToken &&
-                              !options.tableToken && !options.receiptToken;
-    if (!localCapable) {
-        ServerAnswer answer =
-            co_await fromServer(TovikApi::request(std::move(path), std::move(options)));
-        if (!answer.failure)
-            co_return std::move(answer.value);
-        if (!answer.failure->connectivityFailure())
-            throw *answer.failure;
-        m_sync->markOnline(false);
-        throw ApiException(text::pageNeedsConnection, std::nullopt, true);
-    }
-    // What the local database says when it fails is for the log, not for the person.
-    std::optional<std::string> localFailure;
+    if (!isLocalCapable(path, options))
+        co_return co_await serverOnly(std::move(path), std::move(options));
+    if (!options.body)
+        co_return Json(*co_await sharedRequest(std::move(path), std::move(options)));
     std::string outletId = *options.outletId;
-    try {
-        co_return co_await answerForOutlet(std::move(outletId), std::move(options));
-    } catch (const DatabaseError& failure) {
-        localFailure = failure.what();
-    } catch (const worker::Abandoned& failure) {
-        localFailure = failure.what();
-    }
-    qCWarning(logFacade) << "the local copy failed:" << localFailure->c_str();
-    throw ApiException(text::localCopyFailed);
+    co_return co_await localFailureExplained(
+        answerForOutlet(std::move(outletId), std::move(options)));
+}
+
+QCoro::Task<std::shared_ptr<const Json>> OfflineFirstApi::sharedRequest(std::string path,
+                                                                        RequestOptions options) {
+    if (!isLocalCapable(path, options) || options.body)
+        co_return std::make_shared<const Json>(
+            co_await request(std::move(path), std::move(options)));
+    co_return co_await localFailureExplained(readWorkspace(*options.outletId));
+}
+
+QCoro::Task<std::shared_ptr<const Json>> OfflineFirstApi::storedWorkspace(std::string outletId) {
+    co_return co_await localFailureExplained(m_database->sharedWorkspace(std::move(outletId)));
+}
+
+QCoro::Task<Json> OfflineFirstApi::serverOnly(std::string path, RequestOptions options) {
+    ServerAnswer answer =
+        co_await fromServer(TovikApi::request(std::move(path), std::move(options)));
+    if (!answer.failure)
+        co_return std::move(answer.value);
+    if (!answer.failure->connectivityFailure())
+        throw *answer.failure;
+    m_sync->markOnline(false);
+    throw ApiException(text::pageNeedsConnection, std::nullopt, true);
 }
 
 QCoro::Task<Json> OfflineFirstApi::answerForOutlet(std::string outletId, RequestOptions options) {
-    if (!options.body)
-        co_return co_await readWorkspace(std::move(outletId));
     const Json& body = *options.body;
     if (label(body.value("command", Json())) == "quote" &&
         body.value("command", Json()).is_string())
@@ -329,27 +353,45 @@ QCoro::Task<bool> OfflineFirstApi::hasPending(const std::string& outletId) {
     co_return !(co_await m_database->outbox(outletId, "pending")).empty();
 }
 
-QCoro::Task<Json> OfflineFirstApi::readWorkspace(std::string outletId) {
+QCoro::Task<std::shared_ptr<const Json>> OfflineFirstApi::readWorkspace(std::string outletId) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
         co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
-    ServerAnswer answer =
-        co_await fromServer(TovikApi::request(restaurantPath, outletRequestNow(outletId)));
-    if (!answer.failure) {
-        co_await m_database->saveWorkspace(outletId, answer.value);
-        co_await m_database->clearSyncedLocalRows(outletId);
-        std::optional<Json> merged = co_await m_database->loadWorkspace(outletId);
-        if (merged)
-            co_return std::move(*merged);
-        co_return std::move(answer.value);
+    // Conditional first; a full read when the stored copy went away meanwhile.
+    std::optional<ApiException> failure;
+    for (const bool conditional : {true, false}) {
+        std::optional<std::int64_t> stored;
+        if (conditional && currentUserId())
+            stored = co_await m_database->revisionReadBy(outletId, *currentUserId());
+        if (!self)
+            throw ApiException::connectivity();
+        const std::string path =
+            stored ? std::string(restaurantPath) + "?since=" + std::to_string(*stored)
+                   : std::string(restaurantPath);
+        ServerAnswer answer =
+            co_await fromServer(TovikApi::request(path, outletRequestNow(outletId)));
+        if (answer.failure) {
+            failure = std::move(answer.failure);
+            break;
+        }
+        const bool unchanged = stored && answer.value.value("unchanged", Json()) == Json(true);
+        std::optional<Json> envelope;
+        if (!unchanged)
+            envelope = std::move(answer.value);
+        std::shared_ptr<const Json> workspace =
+            co_await m_database->refreshWorkspace(outletId, std::move(envelope));
+        if (workspace)
+            co_return workspace;
     }
-    fallBackOrThrow(*answer.failure);
-    std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
+    if (!failure)
+        throw DatabaseError("The downloaded workspace could not be read back.", 1);
+    fallBackOrThrow(*failure);
+    std::shared_ptr<const Json> local = co_await m_database->sharedWorkspace(outletId);
     if (!local)
         throw ApiException(text::outletNotSavedRead, std::nullopt, true);
-    co_return markedOffline(std::move(*local));
+    co_return std::make_shared<const Json>(markedOffline(Json(*local)));
 }
 
 QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {

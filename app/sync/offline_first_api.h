@@ -49,6 +49,10 @@ public:
     ~OfflineFirstApi() override;
 
     QCoro::Task<Json> request(std::string path, RequestOptions options = {}) override;
+    // A workspace read hands out the one decoded workspace this facade holds for the outlet.
+    QCoro::Task<std::shared_ptr<const Json>> sharedRequest(std::string path,
+                                                           RequestOptions options = {}) override;
+    QCoro::Task<std::shared_ptr<const Json>> storedWorkspace(std::string outletId) override;
     QCoro::Task<Json> getSession() override;
     QCoro::Task<Json> signIn(std::string email, std::string password) override;
     QCoro::Task<Json> signInWithPin(std::string email, std::string pin) override;
@@ -91,9 +95,13 @@ private:
     // online or offline as the failure says.
     void fallBackOrThrow(const ApiException& failure);
     bool allowsLocalCopy(const ApiException& failure) const;
-    // A workspace read, quote or command of one outlet.
+    // A request that is never answered locally.
+    QCoro::Task<Json> serverOnly(std::string path, RequestOptions options);
+    // A quote or command of one outlet.
     QCoro::Task<Json> answerForOutlet(std::string outletId, RequestOptions options);
-    QCoro::Task<Json> readWorkspace(std::string outletId);
+    // Reads the outlet conditionally: with the revision of the copy stored for this user, an
+    // unchanged outlet is answered from that copy without downloading it again.
+    QCoro::Task<std::shared_ptr<const Json>> readWorkspace(std::string outletId);
     QCoro::Task<Json> quote(std::string outletId, Json body);
     QCoro::Task<Json> command(std::string outletId, Json body, std::optional<std::string> key);
     QCoro::Task<Json> applyOffline(std::string outletId, Json body, std::optional<std::string> key);

@@ -44,6 +44,11 @@ constexpr std::array<Endpoint, 8> endpoints = {{
     {"discovery", "/api/platform/maps"},
 }};
 
+const std::shared_ptr<const Json>& emptyObject() {
+    static const auto empty = std::make_shared<const Json>(Json::object());
+    return empty;
+}
+
 // Members that name a record, in order of preference.
 constexpr std::array<std::string_view, 7> titleKeys = {
     "name", "title", "subject", "invoiceId", "restaurant", "customerName", "id"};
@@ -54,6 +59,8 @@ NativeWorkspace::NativeWorkspace(WorkspaceServices services, QObject* parent)
     : QObject(parent)
     , m_services(std::move(services))
     , m_session(m_services.session ? m_services.session : std::make_shared<Json>())
+    , m_pageResponse(emptyObject())
+    , m_pageData(emptyObject())
     , m_refreshTimer(new QTimer(this)) {
     m_refreshTimer->setInterval(refreshInterval);
     connect(m_refreshTimer, &QTimer::timeout, this, &NativeWorkspace::refreshTick);
@@ -148,6 +155,7 @@ QCoro::Task<void> NativeWorkspace::switchOutlet(std::string outletId) {
                                      outletId);
     m_outletId = std::move(outletId);
     clearPageData();
+    m_derived.reset();
     m_history.clear();
     emit changed();
     co_await load();
@@ -164,6 +172,7 @@ void NativeWorkspace::guestMenuClosed() {
 void NativeWorkspace::invalidateAccess() {
     (*m_session)["expiresAt"] = 0;
     clearPageData();
+    m_derived.reset();
     m_offlineCopy = false;
     m_pendingRecovery = 0;
     emit changed();
@@ -175,7 +184,7 @@ bool NativeWorkspace::can(std::string_view permission) const {
 }
 
 std::string NativeWorkspace::money(const Json& amount) const {
-    return pageMoney(m_pageData, amount);
+    return pageMoney(*m_pageData, amount);
 }
 
 void NativeWorkspace::notify(const QString& text) {
@@ -192,9 +201,9 @@ std::string NativeWorkspace::title(const Json& record) {
 }
 
 Json NativeWorkspace::sources() const {
-    Json lookup = record(m_pageData);
-    const Json responseUsers = atPath(m_pageResponse, "users");
-    const Json dataUsers = atPath(m_pageData, "users");
+    Json lookup = record(*m_pageData);
+    const Json responseUsers = atPath(*m_pageResponse, "users");
+    const Json dataUsers = atPath(*m_pageData, "users");
     lookup["users"] = !responseUsers.is_null() ? responseUsers
                       : !dataUsers.is_null()   ? dataUsers
                                                : Json::array();
@@ -244,9 +253,21 @@ ChangeRecovery* NativeWorkspace::recovery() {
 }
 
 void NativeWorkspace::acceptAnswer(const Json& answer) {
-    m_pageResponse = answer;
-    m_pageData = pageDataFor(m_page ? m_page->source : std::string(), answer);
-    ++m_pageDataVersion;
+    acceptAnswer(std::make_shared<const Json>(answer));
+}
+
+void NativeWorkspace::acceptAnswer(std::shared_ptr<const Json> answer) {
+    std::string source = m_page ? m_page->source : std::string();
+    if (!m_derived || m_derived->answer != answer || m_derived->source != source) {
+        m_derived.reset();
+        auto data = std::make_shared<const Json>(pageDataFor(source, *answer));
+        m_derived = DerivedPageData{std::move(source), answer, std::move(data)};
+    }
+    m_pageResponse = std::move(answer);
+    if (m_pageData != m_derived->data) {
+        m_pageData = m_derived->data;
+        ++m_pageDataVersion;
+    }
     emit changed();
 }
 
@@ -305,9 +326,9 @@ std::vector<NativePage> NativeWorkspace::allowedPages() const {
 }
 
 void NativeWorkspace::clearPageData() {
-    m_pageData = Json::object();
+    m_pageData = emptyObject();
     ++m_pageDataVersion;
-    m_pageResponse = Json::object();
+    m_pageResponse = emptyObject();
 }
 
 void NativeWorkspace::launch(QCoro::Task<void> task) {

@@ -93,6 +93,9 @@ public:
 
     // Makes an answer the current page's data (after a load, a command or a ticket action).
     void acceptAnswer(const Json& answer);
+    // The same, sharing the answer: the page data derived from an answer is derived once and
+    // shared by the pages that show it (the workspace of an outlet whose data did not change).
+    void acceptAnswer(std::shared_ptr<const Json> answer);
 
     // The command path of the current page: refuses while the offline copy is shown, sends the
     // command with the page's revision through this user's change sender (to "/api/platform"
@@ -135,8 +138,8 @@ public:
     const std::vector<NativePage>& pages() const { return m_pages; }
     const std::optional<NativePage>& page() const { return m_page; }
     const std::optional<std::string>& outletId() const { return m_outletId; }
-    const Json& pageResponse() const { return m_pageResponse; }
-    const Json& pageData() const { return m_pageData; }
+    const Json& pageResponse() const { return *m_pageResponse; }
+    const Json& pageData() const { return *m_pageData; }
     // Changes whenever pageData is replaced or cleared.
     int pageDataVersion() const { return m_pageDataVersion; }
     bool loading() const { return m_loading; }
@@ -171,8 +174,12 @@ private:
     void clearPageData();
     bool isLatest(int number) const { return number == m_loadNumber; }
     ChangeRecovery* recovery();
+    // Shows the outlet's copy stored on this computer as the page's data while load number
+    // `number` asks the server, when that copy was read by this user.
+    QCoro::Task<void> showStoredCopy(int number, std::string outletId);
     // Stores an outlet's answer as its offline copy; the notice to show when that failed, else "".
-    std::string keepOfflineCopy(const std::string& outletId, const Json& answer);
+    std::string keepOfflineCopy(const std::string& outletId,
+                                const std::shared_ptr<const Json>& answer);
     // Starts a task that nobody waits for.
     void launch(QCoro::Task<void> task);
 
@@ -182,8 +189,17 @@ private:
     std::vector<NativePage> m_pages;
     std::optional<NativePage> m_page;
     std::optional<std::string> m_outletId;
-    Json m_pageResponse = Json::object();
-    Json m_pageData = Json::object();
+    // Never null; an empty object when the page shows nothing.
+    std::shared_ptr<const Json> m_pageResponse;
+    std::shared_ptr<const Json> m_pageData;
+    // The page data last derived, by source and answer, for the next page that shows the same
+    // answer; dropped with the outlet.
+    struct DerivedPageData {
+        std::string source;
+        std::shared_ptr<const Json> answer;
+        std::shared_ptr<const Json> data;
+    };
+    std::optional<DerivedPageData> m_derived;
     int m_pageDataVersion = 0;
     bool m_loading = true;
     bool m_busy = false;

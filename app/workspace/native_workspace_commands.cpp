@@ -45,17 +45,17 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     if (name == "payroll.salary")
         data["staffName"] = staffName(sources(), data);
     const std::optional<std::string> outletId = platform ? std::nullopt : m_outletId;
-    Json body = {{"command", name}, {"revision", atPath(m_pageData, "revision")}, {"data", data}};
+    Json body = {{"command", name}, {"revision", atPath(*m_pageData, "revision")}, {"data", data}};
 
     QPointer<NativeWorkspace> self(this);
     setBusy(true);
-    Json answer;
+    std::shared_ptr<const Json> answer;
     std::optional<ApiException> failure;
     try {
-        answer = co_await sender->send(platform ? "/api/platform" : "/api/restaurant",
-                                       std::move(body), outletId);
+        answer = std::make_shared<const Json>(co_await sender->send(
+            platform ? "/api/platform" : "/api/restaurant", std::move(body), outletId));
         if (self && source == "restaurant" && outletId) {
-            *m_session = m_services.api.reconcileWorkspaceAccess(*m_session, answer);
+            *m_session = m_services.api.reconcileWorkspaceAccess(*m_session, *answer);
             if (std::string notice = keepOfflineCopy(*outletId, answer); !notice.empty())
                 m_offlineNotice = std::move(notice);
         }
@@ -76,15 +76,16 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
         }
         throw *failure;
     }
+    Json result = record(atPath(*answer, "result"));
     if (!self)
-        co_return record(atPath(answer, "result"));
+        co_return result;
     // The answer is newer than any load still on its way: that load's result is dropped.
     ++m_loadNumber;
     m_loading = false;
-    acceptAnswer(answer);
+    acceptAnswer(std::move(answer));
     setBusy(false);
     launch(refreshRecoveryCount());
-    co_return record(atPath(answer, "result"));
+    co_return result;
 }
 
 QCoro::Task<Json> NativeWorkspace::send(std::string path, Json body,

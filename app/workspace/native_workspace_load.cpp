@@ -23,19 +23,25 @@ bool isAccessFailure(const ApiException& failure) {
 }
 
 // The fixed answers of sources that have nothing to fetch.
-std::optional<Json> localAnswer(const NativePage& page, const Json& session) {
+std::shared_ptr<const Json> localAnswer(const NativePage& page, const Json& session) {
     if (page.source == "account")
-        return atPath(session, "user");
+        return std::make_shared<const Json>(atPath(session, "user"));
     if (page.source == "backup")
-        return Json::object();
+        return std::make_shared<const Json>(Json::object());
     if (page.source == "discovery")
-        return Json{{"restaurants", Json::array()}};
-    return std::nullopt;
+        return std::make_shared<const Json>(Json{{"restaurants", Json::array()}});
+    return nullptr;
+}
+
+bool isWithdrawn(const Json& session) {
+    const Json expiresAt = atPath(session, "expiresAt");
+    return expiresAt.is_number() && expiresAt == 0;
 }
 
 } // namespace
 
-std::string NativeWorkspace::keepOfflineCopy(const std::string& outletId, const Json& answer) {
+std::string NativeWorkspace::keepOfflineCopy(const std::string& outletId,
+                                             const std::shared_ptr<const Json>& answer) {
     TovikApi& api = m_services.api;
     try {
         api.offlineCache().rememberWorkspace(api.serverUrl(), *m_session, outletId, answer);
@@ -67,32 +73,36 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
 
     std::optional<ApiException> failure;
     bool pageWithdrawn = false;
-    Json answer;
+    std::shared_ptr<const Json> answer;
     std::string notice;
     try {
-        const Json expiresAt = atPath(*session, "expiresAt");
-        if (expiresAt.is_number() && expiresAt == 0) {
+        if (isWithdrawn(*session)) {
             Json fresh = co_await api.getSession();
             if (!self || !isLatest(number))
                 co_return;
             if (label(atPath(fresh, "user.id")) != label(atPath(*session, "user.id")))
                 throw ApiException(signInAgain, 401);
             *session = std::move(fresh);
+        } else if (restaurantPage && !silent && !m_derived) {
+            // The outlet's first page since sign-in or an outlet switch: the copy stored on
+            // this computer is shown while the server is asked.
+            co_await showStoredCopy(number, *outletId);
+            if (!self || !isLatest(number))
+                co_return;
         }
 
-        if (auto local = localAnswer(page, *session)) {
-            answer = std::move(*local);
-        } else {
+        answer = localAnswer(page, *session);
+        if (!answer) {
             RequestOptions options;
             if (page.source == "restaurant")
                 options.outletId = outletId;
-            answer = co_await api.request(endpoint(page), std::move(options));
+            answer = co_await api.sharedRequest(endpoint(page), std::move(options));
             if (!self || !isLatest(number))
                 co_return;
         }
 
         if (restaurantPage) {
-            *session = api.reconcileWorkspaceAccess(*session, answer);
+            *session = api.reconcileWorkspaceAccess(*session, *answer);
             m_pages = allowedPages();
             pageWithdrawn = std::ranges::find(m_pages, page.id, &NativePage::id) == m_pages.end();
             if (!pageWithdrawn)
@@ -123,7 +133,7 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
     if (!failure) {
         if (!isLatest(number))
             co_return;
-        acceptAnswer(answer);
+        acceptAnswer(std::move(answer));
         m_error.clear();
         m_loading = false;
         m_offlineCopy = false;
@@ -154,7 +164,7 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
     if (!isLatest(number))
         co_return;
     if (saved)
-        acceptAnswer(*saved);
+        acceptAnswer(std::make_shared<const Json>(std::move(*saved)));
     m_offlineCopy = offline;
     if (offline && !saved)
         clearPageData();
@@ -162,6 +172,22 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
     m_loading = false;
     emit changed();
     co_await refreshRecoveryCount();
+}
+
+QCoro::Task<void> NativeWorkspace::showStoredCopy(int number, std::string outletId) {
+    QPointer<NativeWorkspace> self(this);
+    std::shared_ptr<const Json> stored;
+    try {
+        stored = co_await m_services.api.storedWorkspace(std::move(outletId));
+    } catch (const ApiException& error) {
+        qCInfo(lcWorkspace) << "stored copy not shown:" << error.message().c_str();
+    }
+    if (!self || !isLatest(number) || !stored)
+        co_return;
+    // Only the copy this user read: another user's may show what this one may not see.
+    if (label(atPath(*stored, "user.id")) != label(atPath(*m_session, "user.id")))
+        co_return;
+    acceptAnswer(std::move(stored));
 }
 
 } // namespace brovana

@@ -11,12 +11,22 @@ Json listOrEmpty(const Json& value) {
     return value.is_array() ? value : Json::array();
 }
 
+// The member of an object answer, or null, without copying it.
+const Json& memberOf(const Json& answer, const char* key) {
+    static const Json none;
+    if (!answer.is_object())
+        return none;
+    const auto member = answer.find(key);
+    return member == answer.end() ? none : *member;
+}
+
 } // namespace
 
 Json pageDataFor(std::string_view source, const Json& answer) {
     if (source == "restaurant") {
-        Json data = record(atPath(answer, "db"));
-        data["users"] = listOrEmpty(atPath(answer, "users"));
+        const Json& db = memberOf(answer, "db");
+        Json data = db.is_object() ? db : Json::object();
+        data["users"] = listOrEmpty(memberOf(answer, "users"));
         return data;
     }
     if (source == "platform")

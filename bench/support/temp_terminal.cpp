@@ -5,11 +5,12 @@
 
 namespace brovana::bench {
 
-TempTerminal::TempTerminal(const std::string& server)
-    : folders(dir.filePath("documents"), dir.filePath("support"))
-    , preferences(dir.filePath("config/Brovana.conf"))
-    , secureStorage(dir.filePath("support/secure-storage.json")) {
-    QDir().mkpath(dir.filePath("support"));
+TempTerminal::TempTerminal(const std::string& server, const QString& rootPath)
+    : root(rootPath.isEmpty() ? dir.path() : rootPath)
+    , folders(QDir(root).filePath("documents"), QDir(root).filePath("support"))
+    , preferences(QDir(root).filePath("config/Brovana.conf"))
+    , secureStorage(QDir(root).filePath("support/secure-storage.json")) {
+    QDir().mkpath(QDir(root).filePath("support"));
     api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
         .preferences = preferences,
         .secureStorage = secureStorage,

@@ -13,13 +13,15 @@
 
 namespace brovana::bench {
 
-// A terminal's facade over the real platform services, with every file in a temporary folder,
-// talking to `server` (connected before use and closed at the end).
+// A terminal's facade over the real platform services, with every file in a temporary folder
+// (or in `root`, so that a later terminal opens the same computer's files again), talking to
+// `server` (connected before use and closed at the end).
 struct TempTerminal {
-    explicit TempTerminal(const std::string& server);
+    explicit TempTerminal(const std::string& server, const QString& root = {});
     ~TempTerminal();
 
     QTemporaryDir dir;
+    QString root;
     StandardUserFolders folders;
     SettingsPreferenceStore preferences;
     FileSecureStorage secureStorage;

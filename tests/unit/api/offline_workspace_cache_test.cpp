@@ -25,6 +25,10 @@ protected:
                 {"expiresAt", epochMillis(clock.now()) + 3'600'000}};
     }
 
+    static std::shared_ptr<const Json> shared(Json envelope) {
+        return std::make_shared<const Json>(std::move(envelope));
+    }
+
     static Json envelope(const std::string& outletId = "o1") {
         return {{"db", {{"revision", 7}, {"orders", Json::array()}}},
                 {"users", Json::array()},
@@ -103,7 +107,7 @@ TEST_F(OfflineCache, WorkspaceEntryNameIsTheUrlSafeBase64OfServerUserAndOutlet) 
 }
 
 TEST_F(OfflineCache, WorkspaceRoundTripAddsTheSavingTime) {
-    cache.rememberWorkspace(server, session(), "o1", envelope());
+    cache.rememberWorkspace(server, session(), "o1", shared(envelope()));
     const std::string name = OfflineWorkspaceCache::workspaceEntryName(server, "u1", "o1");
     const Json stored = Json::parse(storage.entries.at(name));
     EXPECT_EQ(stored["savedAt"], "2026-01-01T00:00:00.000Z");
@@ -114,6 +118,48 @@ TEST_F(OfflineCache, WorkspaceRoundTripAddsTheSavingTime) {
     EXPECT_EQ(cache.workspace(server, session(), "o1"), expected);
     EXPECT_FALSE(cache.workspace("https://other.example.com", session(), "o1"));
     EXPECT_FALSE(cache.workspace(server, session(), "o2"));
+}
+
+TEST_F(OfflineCache, TheSameSessionIsWrittenAgainOnlyAfterItWasForgottenOrItsWriteFailed) {
+    const auto writes = [&](const std::string& token, const Json& session) {
+        storage.entries.erase(sessionEntry);
+        cache.rememberSession(server, token, session);
+        return storage.entries.contains(sessionEntry);
+    };
+    Json renamed = session();
+    renamed["user"]["name"] = "Renamed";
+
+    storage.failWrites = true;
+    EXPECT_THROW(writes("token-1", session()), SecureStorageError);
+    storage.failWrites = false;
+    EXPECT_TRUE(writes("token-1", session())) << "after the failed write";
+    EXPECT_FALSE(writes("token-1", session())) << "the same session again";
+    EXPECT_TRUE(writes("token-2", session())) << "another cookie";
+    EXPECT_TRUE(writes("token-2", renamed)) << "a changed session";
+    cache.forgetSession();
+    EXPECT_TRUE(writes("token-2", renamed)) << "after forgetting";
+    EXPECT_TRUE(cache.session(server, "token-2"));
+}
+
+TEST_F(OfflineCache, TheSameEnvelopeIsWrittenAgainOnlyForOtherAccessOrAfterAFailedWrite) {
+    const std::string name = OfflineWorkspaceCache::workspaceEntryName(server, "u1", "o1");
+    const std::shared_ptr<const Json> held = shared(envelope());
+    const auto writes = [&](const Json& session, const std::shared_ptr<const Json>& envelope) {
+        storage.entries.erase(name);
+        cache.rememberWorkspace(server, session, "o1", envelope);
+        return storage.entries.contains(name);
+    };
+    Json fewer = session();
+    fewer["user"]["permissions"] = Json::array({"orders"});
+
+    storage.failWrites = true;
+    EXPECT_THROW(writes(session(), held), SecureStorageError);
+    storage.failWrites = false;
+    EXPECT_TRUE(writes(session(), held)) << "after the failed write";
+    EXPECT_FALSE(writes(session(), held)) << "the same envelope again";
+    EXPECT_TRUE(writes(session(), shared(envelope()))) << "an equal but new envelope";
+    EXPECT_TRUE(writes(fewer, held)) << "other access";
+    EXPECT_FALSE(writes(fewer, held));
 }
 
 TEST_F(OfflineCache, OnlyTheSessionUsersEnvelopeForAnOpenOutletIsSaved) {
@@ -144,13 +190,13 @@ TEST_F(OfflineCache, OnlyTheSessionUsersEnvelopeForAnOpenOutletIsSaved) {
         {"user not an object", session(), "o1", with(envelope(), "/user", "u1")},
     };
     for (const auto& c : refused) {
-        cache.rememberWorkspace(server, c.session, c.outletId, c.envelope);
+        cache.rememberWorkspace(server, c.session, c.outletId, shared(c.envelope));
         EXPECT_TRUE(storage.entries.empty()) << c.what;
     }
 }
 
 TEST_F(OfflineCache, ChangedAccessOrStatusStopsServingTheCopy) {
-    cache.rememberWorkspace(server, session(), "o1", envelope());
+    cache.rememberWorkspace(server, session(), "o1", shared(envelope()));
     const auto with = [this](const char* path, Json member) {
         Json s = session();
         s[Json::json_pointer(path)] = std::move(member);
@@ -180,8 +226,8 @@ TEST_F(OfflineCache, ChangedAccessOrStatusStopsServingTheCopy) {
 
 TEST_F(OfflineCache, ForgettingTheSessionHidesWorkspacesUntilTheNextSession) {
     cache.rememberSession(server, "token-1", session());
-    cache.rememberWorkspace(server, session(), "o1", envelope());
-    cache.rememberWorkspace(server, session(), "o2", envelope("o2"));
+    cache.rememberWorkspace(server, session(), "o1", shared(envelope()));
+    cache.rememberWorkspace(server, session(), "o2", shared(envelope("o2")));
 
     cache.forgetSession();
     EXPECT_FALSE(storage.entries.contains(sessionEntry));
@@ -194,7 +240,7 @@ TEST_F(OfflineCache, ForgettingTheSessionHidesWorkspacesUntilTheNextSession) {
 }
 
 TEST_F(OfflineCache, StorageFailuresReachTheCallerAndDamagedEntriesAreAbsent) {
-    cache.rememberWorkspace(server, session(), "o1", envelope());
+    cache.rememberWorkspace(server, session(), "o1", shared(envelope()));
     const std::string name = OfflineWorkspaceCache::workspaceEntryName(server, "u1", "o1");
     for (const char* damaged : {"{", "[]", R"({"response":"x"})", R"({"savedAt":"t"})"}) {
         storage.entries[name] = damaged;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
@@ -186,6 +187,69 @@ TEST_F(LocalDatabaseTest, ReadingInPlaceSeesTheLoadedWorkspaceAndLeavesItWhole) 
                      "o1", [](const Json&) { throw std::invalid_argument("Refused."); })),
                  std::invalid_argument);
     EXPECT_EQ(*await(db->loadWorkspace("o1")), loaded);
+}
+
+// One decoded workspace is handed out again while nothing it was built from changed, and a new
+// one as soon as anything did; each reads as loadWorkspace does.
+TEST_F(LocalDatabaseTest, SharedWorkspaceIsRenewedExactlyWhenTheOutletsRowsChange) {
+    auto db = open();
+    EXPECT_EQ(await(db->sharedWorkspace("o1")), nullptr);
+    await(db->saveWorkspace("o1", envelope()));
+    Json changed = envelope();
+    changed["db"]["orders"][0]["total"] = 11;
+    changed["db"]["revision"] = 43;
+    const auto otherConnection = [this] {
+        SqliteConnection other(path());
+        DbEncryption::applyKey(other, testKey);
+        other.exec("UPDATE records SET data = '{\"id\":\"A\",\"total\":12}' "
+                   "WHERE id = 'A' AND origin = 'server'");
+    };
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        bool renewed;
+    } steps[] = {
+        {"asked again", [] {}, false},
+        {"pulled, unchanged", [&] { await(db->refreshWorkspace("o1", std::nullopt)); }, false},
+        {"the same answer saved again", [&] { await(db->saveWorkspace("o1", envelope())); }, false},
+        {"a local row",
+         [&] {
+             await(db->putLocal("o1", "orders", {{"id", "A"}, {"total", 9}}));
+         },
+         true},
+        {"another local row",
+         [&] {
+             await(db->putLocal("o1", "menu", {{"id", "M"}}));
+         },
+         true},
+        {"synced local rows cleared", [&] { await(db->clearSyncedLocalRows("o1")); }, true},
+        {"nothing left to clear", [&] { await(db->clearSyncedLocalRows("o1")); }, false},
+        {"a changed answer", [&] { await(db->saveWorkspace("o1", changed)); }, true},
+        {"the changed answer pulled again", [&] { await(db->refreshWorkspace("o1", changed)); },
+         false},
+        {"another connection's change", otherConnection, true},
+    };
+    std::shared_ptr<const Json> shared = await(db->sharedWorkspace("o1"));
+    for (const auto& step : steps) {
+        step.step();
+        std::shared_ptr<const Json> now = await(db->sharedWorkspace("o1"));
+        ASSERT_NE(now, nullptr) << step.what;
+        EXPECT_EQ(now != shared, step.renewed) << step.what;
+        EXPECT_EQ(*now, *await(db->loadWorkspace("o1"))) << step.what;
+        shared = now;
+    }
+    EXPECT_EQ((*shared)["db"]["orders"][0]["total"], 12);
+    EXPECT_EQ((*shared)["db"]["revision"], 43);
+}
+
+TEST_F(LocalDatabaseTest, RevisionReadByIsTheStoredRevisionOfThatUsersCopyOnly) {
+    auto db = open();
+    EXPECT_EQ(await(db->revisionReadBy("o1", "u1")), std::nullopt);
+    await(db->saveWorkspace("o1", envelope()));
+    EXPECT_EQ(await(db->revisionReadBy("o1", "u1")), 42);
+    EXPECT_EQ(await(db->revisionReadBy("o1", "u2")), std::nullopt);
+    EXPECT_EQ(await(db->revisionReadBy("o1", "")), std::nullopt);
+    EXPECT_EQ(await(db->revisionReadBy("o2", "u1")), std::nullopt);
 }
 
 TEST_F(LocalDatabaseTest, ChangesMadeThroughAnotherConnectionAreRead) {

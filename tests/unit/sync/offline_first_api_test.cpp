@@ -1,4 +1,5 @@
 #include "api/commands.h"
+#include "core/records.h"
 #include "offline/db_encryption.h"
 #include "platform/file_secure_storage.h"
 #include "pricing/offline_quote.h"
@@ -68,6 +69,58 @@ TEST_F(OfflineFirstApiTest, OfflineFailuresCarryTheirMessages) {
         EXPECT_EQ(api->sync().current().online, false);
     }
     EXPECT_TRUE(outbox().empty());
+}
+
+// A read sends the revision of the copy this user read; an unchanged outlet is answered from
+// that copy (with its local rows) as one shared object, a changed one is downloaded again, and
+// either answer is what a full read gives.
+TEST_F(OfflineFirstApiTest, WorkspaceReadsAreConditionalOnTheCopyThisUserRead) {
+    const auto read = [this] {
+        return valueOf(api->sharedRequest("/api/restaurant", outletRequest("o1")));
+    };
+    const auto stored = [this] { return *valueOf(api->database().loadWorkspace("o1")); };
+    const auto lastRead = [this] { return restaurant.reads.back(); };
+
+    pull("o1");
+    read();
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant") << "no user known yet";
+    api->reconcileWorkspaceAccess(session(), stored());
+
+    const std::shared_ptr<const Json> first = read();
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1");
+    EXPECT_EQ(*first, stored());
+    EXPECT_EQ(read(), first) << "unchanged: the same object again";
+
+    // A local order kept by a refused entry, so that the read does not clear it as synced.
+    run(api->database().enqueue("order.create", Json::object(), "key-L", "L-1", "o1",
+                                "2026-01-01T10:00:00.000Z"));
+    run(api->database().markRejected(outbox().at(0).seq, "Refused."));
+    run(api->database().putLocal("o1", "orders", {{"id", "L-1"}, {"localOnly", true}}));
+    const std::shared_ptr<const Json> withLocalRow = read();
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1");
+    EXPECT_NE(withLocalRow, first);
+    EXPECT_EQ(atPath(*withLocalRow, "db.orders").at(0).value("id", Json()), "L-1")
+        << withLocalRow->dump();
+
+    Json& server = restaurant.outlet("o1");
+    server["revision"] = 2;
+    server["orders"].push_back({{"id", "S-9"}, {"status", "New"}});
+    const std::shared_ptr<const Json> changed = read();
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1");
+    EXPECT_EQ(atPath(*changed, "db.revision"), 2);
+    EXPECT_EQ(*changed, stored());
+    read();
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=2");
+
+    // The stored copy is another user's: read in full.
+    Json other = session();
+    other["user"]["id"] = "u2";
+    Json othersEnvelope = stored();
+    othersEnvelope["user"]["id"] = "u2";
+    api->reconcileWorkspaceAccess(other, othersEnvelope);
+    read();
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant");
+    EXPECT_EQ(*valueOf(api->storedWorkspace("o1")), stored());
 }
 
 TEST_F(OfflineFirstApiTest, OfflineReadsAndQuotesComeFromTheLocalCopy) {
