@@ -259,6 +259,10 @@ void RecordDialog::render() {
     m_progress->setVisible(saving);
     m_cancel->setEnabled(!saving);
     m_submit->setEnabled(!saving);
+    // Turning the fields off while saving took the keyboard focus away: a refusal gives it back.
+    if (m_wasSaving && !saving && isVisible())
+        focusFirstEditor();
+    m_wasSaving = saving;
     m_submit->setText(saving ? QStringLiteral("Saving…")
                              : ui::buttonText(m_form->request().submitLabel.toStdString()));
 }

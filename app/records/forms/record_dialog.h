@@ -51,6 +51,7 @@ private:
     QProgressBar* m_progress;
     QPushButton* m_cancel;
     QPushButton* m_submit;
+    bool m_wasSaving = false;
 };
 
 } // namespace brovana

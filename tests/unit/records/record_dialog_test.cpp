@@ -189,6 +189,8 @@ TEST_F(RecordDialogTest, WideWindowShowsAModalDialogThatValidatesSavesAndKeepsFa
     EXPECT_EQ(in<QLineEdit>("category")->text(), QStringLiteral("Gas"));
     EXPECT_EQ(submit->text(), QStringLiteral("Save"));
     EXPECT_FALSE(finished);
+    // The fields were off while saving; after the refusal the keyboard is back in the form.
+    EXPECT_EQ(QApplication::focusWidget(), in<QWidget>("category"));
 
     held.failure.reset();
     click("record-form-submit");
