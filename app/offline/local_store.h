@@ -9,6 +9,7 @@
 #include "offline/workspace_rows.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -108,15 +109,25 @@ private:
         Json envelope;
         std::vector<RecordRow> rows;
         std::vector<std::string> texts;
+        // False when the file holds server rows that did not decode (left out of rows).
+        bool complete = true;
     };
-    // The server layer of the outlet saved or read last, so that reading that outlet again
-    // decodes only its few local rows, and saving it again writes the text of unchanged records
-    // without serialising them. It stands for the file while the file's data version (changed
-    // by commits of other connections) is the one it was read or written at.
+    // The server layer of an outlet saved or read before, so that reading that outlet again
+    // decodes only its few local rows, and saving it again writes only the rows that changed,
+    // reusing the text of unchanged records. It stands for the file while the file's data
+    // version (changed by commits of other connections) is the one it was read or written at.
     struct HeldLayer {
-        std::string outletId;
         std::int64_t dataVersion = 0;
         ServerLayer layer;
+    };
+    // How a save's rows relate to the held layer of the outlet: the JSON text of each row,
+    // whether a held row has its key (held) and is that row already (stored: same position and
+    // record); kept tells which held rows the save still has.
+    struct SavedRows {
+        std::vector<std::string> texts;
+        std::vector<bool> held;
+        std::vector<bool> stored;
+        std::vector<bool> kept;
     };
     // The merged workspace last handed out, valid until this connection changes the outlet's
     // rows (which drops it) or another connection commits (a new data version).
@@ -145,20 +156,25 @@ private:
     // False when the outlet is not stored.
     bool readServerLayer(const std::string& outletId, ServerLayer& layer);
     std::vector<RecordRow> readLocalRows(const std::string& outletId);
-    // The JSON text of each row: the held one of an identical record, else a new one. Takes the
-    // reused texts out of the held layer.
-    std::vector<std::string> storedTexts(const std::string& outletId,
-                                         const std::vector<RecordRow>& rows);
-    // Whether the held layer of the outlet is this split workspace exactly (as far as this
-    // connection knows; the caller checks the data version under the write lock).
-    bool holdsSame(const std::string& outletId, const SplitWorkspace& split) const;
+    // The rows of a save against the held layer (none: every row is new). The text of an
+    // identical record is taken out of the held layer, the others are serialised.
+    static SavedRows savedRows(HeldLayer* held, const std::vector<RecordRow>& rows);
+    // Replaces the outlet's server rows: all of them, or with a held layer that stands for the
+    // file, only those that changed.
+    void writeServerRows(const std::string& outletId, const std::vector<RecordRow>& rows,
+                         const SavedRows& saved, const ServerLayer* stored, const std::string& at);
+    // Whether the held layer is this split workspace exactly (as far as this connection knows;
+    // the caller checks the data version under the write lock).
+    static bool holdsSame(const ServerLayer& held, const SplitWorkspace& split);
+    HeldLayer* heldLayer(const std::string& outletId);
     // Holds the layer unless it is too large to keep decoded.
     void hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer);
 
     std::unique_ptr<SqliteConnection> m_connection;
     bool m_encrypted;
     std::optional<SetAsideDatabase> m_setAside;
-    std::optional<HeldLayer> m_held;
+    // By outlet id: saving one outlet leaves what is held of the others.
+    std::map<std::string, HeldLayer, std::less<>> m_held;
     std::optional<HeldLayer> m_replaced;
     std::optional<SharedCopy> m_shared;
 };

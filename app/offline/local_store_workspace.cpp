@@ -19,18 +19,22 @@ Json decode(std::string_view text) {
 }
 
 // Appends the (collection, id, position, data) rows of a query, and their texts when asked,
-// leaving out rows whose data does not decode.
-void readRows(Statement& rows, std::vector<RecordRow>& into,
+// leaving out rows whose data does not decode; false when it left out any.
+bool readRows(Statement& rows, std::vector<RecordRow>& into,
               std::vector<std::string>* texts = nullptr) {
+    bool complete = true;
     while (rows.step()) {
         const std::string_view text = rows.textView(3);
         Json data = decode(text);
-        if (data.is_discarded())
+        if (data.is_discarded()) {
+            complete = false;
             continue;
+        }
         into.push_back({rows.text(0), rows.text(1), rows.integer(2), std::move(data)});
         if (texts)
             texts->emplace_back(text);
     }
+    return complete;
 }
 
 std::size_t totalSize(const std::vector<std::string>& texts) {
@@ -52,42 +56,29 @@ std::string rowKey(const RecordRow& row) {
 void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Instant now) {
     SplitWorkspace split = splitWorkspace(std::move(envelope));
     const std::string at = isoUtcMicros(now);
-    if (holdsSame(outletId, split)) {
+    HeldLayer* held = heldLayer(outletId);
+    if (held && held->layer.complete && holdsSame(held->layer, split)) {
         // The stored copy is this answer already: only its pull time changes, and what was
         // handed out of it stays valid.
         Transaction transaction(*m_connection);
-        if (m_held->dataVersion == dataVersion()) {
+        if (held->dataVersion == dataVersion()) {
             touchOutlet(outletId, now);
             transaction.commit();
             return;
         }
     }
-    std::vector<std::string> texts = storedTexts(outletId, split.rows);
-    m_shared.reset();
-    m_replaced = std::move(m_held);
-    m_held.reset();
+    SavedRows saved = savedRows(held, split.rows);
+    if (m_shared && m_shared->outletId == outletId)
+        m_shared.reset();
+    std::optional<HeldLayer> replaced;
+    if (const auto node = m_held.extract(outletId))
+        replaced = std::move(node.mapped());
     Transaction transaction(*m_connection);
     // Read under the write lock, so that no other connection's change can slip in unseen.
     const std::int64_t version = dataVersion();
-    m_connection->prepare("DELETE FROM records WHERE outlet_id = ?1 AND origin = 'server'")
-        .bind(1, outletId)
-        .run();
-    {
-        // The split rows have distinct keys. (OR REPLACE would make every insert keep a statement
-        // journal, encrypting the pages it changes once more.)
-        Statement insert = m_connection->prepare(
-            "INSERT INTO records (outlet_id, collection, id, origin, position, data, updated_at) "
-            "VALUES (?1, ?2, ?3, 'server', ?4, ?5, ?6)");
-        insert.bind(1, outletId).bind(6, at);
-        for (std::size_t i = 0; i < split.rows.size(); ++i) {
-            const RecordRow& row = split.rows[i];
-            insert.bind(2, row.collection)
-                .bind(3, row.id)
-                .bind(4, row.position)
-                .bind(5, texts[i])
-                .run();
-        }
-    }
+    const bool standsForFile =
+        replaced && replaced->dataVersion == version && replaced->layer.complete;
+    writeServerRows(outletId, split.rows, saved, standsForFile ? &replaced->layer : nullptr, at);
     m_connection
         ->prepare("INSERT OR REPLACE INTO outlets (outlet_id, envelope, revision, pulled_at) "
                   "VALUES (?1, ?2, ?3, ?4)")
@@ -97,13 +88,52 @@ void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Insta
         .bind(4, at)
         .run();
     transaction.commit();
-    hold(outletId, version, {std::move(split.envelope), std::move(split.rows), std::move(texts)});
+    m_replaced = std::move(replaced);
+    hold(outletId, version,
+         {std::move(split.envelope), std::move(split.rows), std::move(saved.texts)});
 }
 
-bool LocalStore::holdsSame(const std::string& outletId, const SplitWorkspace& split) const {
-    if (!m_held || m_held->outletId != outletId)
-        return false;
-    const ServerLayer& held = m_held->layer;
+void LocalStore::writeServerRows(const std::string& outletId, const std::vector<RecordRow>& rows,
+                                 const SavedRows& saved, const ServerLayer* stored,
+                                 const std::string& at) {
+    if (!stored) {
+        m_connection->prepare("DELETE FROM records WHERE outlet_id = ?1 AND origin = 'server'")
+            .bind(1, outletId)
+            .run();
+    } else {
+        Statement remove = m_connection->prepare(
+            "DELETE FROM records WHERE outlet_id = ?1 AND collection = ?2 AND id = ?3 "
+            "AND origin = 'server'");
+        remove.bind(1, outletId);
+        for (std::size_t i = 0; i < stored->rows.size(); ++i) {
+            if (!saved.kept[i])
+                remove.bind(2, stored->rows[i].collection).bind(3, stored->rows[i].id).run();
+        }
+    }
+    // The rows have distinct keys, and a changed row's old one is gone. (OR REPLACE would make
+    // every insert keep a statement journal, encrypting the pages it changes once more.)
+    Statement insert = m_connection->prepare(
+        "INSERT INTO records (outlet_id, collection, id, origin, position, data, updated_at) "
+        "VALUES (?1, ?2, ?3, 'server', ?4, ?5, ?6)");
+    insert.bind(1, outletId).bind(6, at);
+    Statement update = m_connection->prepare(
+        "UPDATE records SET position = ?4, data = ?5, updated_at = ?6 WHERE outlet_id = ?1 "
+        "AND collection = ?2 AND id = ?3 AND origin = 'server'");
+    update.bind(1, outletId).bind(6, at);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (stored && saved.stored[i])
+            continue;
+        const RecordRow& row = rows[i];
+        Statement& write = stored && saved.held[i] ? update : insert;
+        write.bind(2, row.collection)
+            .bind(3, row.id)
+            .bind(4, row.position)
+            .bind(5, saved.texts[i])
+            .run();
+    }
+}
+
+bool LocalStore::holdsSame(const ServerLayer& held, const SplitWorkspace& split) {
     if (held.rows.size() != split.rows.size() || !identicalJson(held.envelope, split.envelope))
         return false;
     for (std::size_t i = 0; i < split.rows.size(); ++i) {
@@ -120,11 +150,9 @@ void LocalStore::releaseReplacedLayer() {
     m_replaced.reset();
 }
 
-std::vector<std::string> LocalStore::storedTexts(const std::string& outletId,
-                                                 const std::vector<RecordRow>& rows) {
+LocalStore::SavedRows LocalStore::savedRows(HeldLayer* held, const std::vector<RecordRow>& rows) {
     std::vector<RecordRow> none;
-    const bool reusable = m_held && m_held->outletId == outletId;
-    const std::vector<RecordRow>& heldRows = reusable ? m_held->layer.rows : none;
+    std::vector<RecordRow>& heldRows = held ? held->layer.rows : none;
     // Rows mostly stay where they were; the others are looked up by key.
     std::unordered_map<std::string, std::size_t> heldByKey;
     const auto heldRow = [&](std::size_t i) -> std::optional<std::size_t> {
@@ -139,16 +167,30 @@ std::vector<std::string> LocalStore::storedTexts(const std::string& outletId,
         const auto found = heldByKey.find(rowKey(row));
         return found == heldByKey.end() ? std::nullopt : std::optional(found->second);
     };
-    std::vector<std::string> texts;
-    texts.reserve(rows.size());
+    SavedRows saved;
+    saved.texts.reserve(rows.size());
+    saved.held.resize(rows.size(), false);
+    saved.stored.resize(rows.size(), false);
+    saved.kept.resize(heldRows.size(), false);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::optional<std::size_t> held = heldRow(i);
-        if (held && identicalJson(heldRows[*held].data, rows[i].data))
-            texts.push_back(std::move(m_held->layer.texts[*held]));
-        else
-            texts.push_back(rows[i].data.dump());
+        const std::optional<std::size_t> match = heldRow(i);
+        if (match) {
+            saved.held[i] = true;
+            saved.kept[*match] = true;
+        }
+        if (match && identicalJson(heldRows[*match].data, rows[i].data)) {
+            saved.stored[i] = heldRows[*match].position == rows[i].position;
+            saved.texts.push_back(std::move(held->layer.texts[*match]));
+        } else {
+            saved.texts.push_back(rows[i].data.dump());
+        }
     }
-    return texts;
+    return saved;
+}
+
+LocalStore::HeldLayer* LocalStore::heldLayer(const std::string& outletId) {
+    const auto held = m_held.find(outletId);
+    return held == m_held.end() ? nullptr : &held->second;
 }
 
 std::optional<Json> LocalStore::loadWorkspace(const std::string& outletId) {
@@ -198,21 +240,21 @@ std::shared_ptr<const Json> LocalStore::refreshWorkspace(const std::string& outl
 
 LocalStore::ServerLayer* LocalStore::serverLayer(const std::string& outletId, ServerLayer& unheld) {
     const std::int64_t version = dataVersion();
-    if (m_held && m_held->outletId == outletId && m_held->dataVersion == version)
-        return &m_held->layer;
+    if (HeldLayer* held = heldLayer(outletId); held && held->dataVersion == version)
+        return &held->layer;
     if (!readServerLayer(outletId, unheld))
         return nullptr;
     if (totalSize(unheld.texts) > heldTextLimit)
         return &unheld;
     hold(outletId, version, std::move(unheld));
-    return &m_held->layer;
+    return &heldLayer(outletId)->layer;
 }
 
 void LocalStore::hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer) {
     if (totalSize(layer.texts) > heldTextLimit)
-        m_held.reset();
+        m_held.erase(outletId);
     else
-        m_held = HeldLayer{outletId, dataVersion, std::move(layer)};
+        m_held.insert_or_assign(outletId, HeldLayer{dataVersion, std::move(layer)});
 }
 
 std::int64_t LocalStore::dataVersion() {
@@ -230,7 +272,7 @@ bool LocalStore::readServerLayer(const std::string& outletId, ServerLayer& layer
         "SELECT collection, id, position, data FROM records WHERE outlet_id = ?1 "
         "AND origin = 'server' ORDER BY collection, position");
     rows.bind(1, outletId);
-    readRows(rows, layer.rows, &layer.texts);
+    layer.complete = readRows(rows, layer.rows, &layer.texts);
     return true;
 }
 

@@ -242,6 +242,97 @@ TEST_F(LocalDatabaseTest, SharedWorkspaceIsRenewedExactlyWhenTheOutletsRowsChang
     EXPECT_EQ((*shared)["db"]["revision"], 43);
 }
 
+// The server rows in the file, as (collection, id, position, data) text lines in key order.
+std::vector<std::string> storedServerRows(const std::string& path) {
+    SqliteConnection connection(path);
+    DbEncryption::applyKey(connection, testKey);
+    Statement rows = connection.prepare("SELECT collection, id, position, data FROM records "
+                                        "WHERE origin = 'server' ORDER BY collection, id");
+    std::vector<std::string> lines;
+    while (rows.step())
+        lines.push_back(rows.text(0) + " " + rows.text(1) + " " + std::to_string(rows.integer(2)) +
+                        " " + rows.text(3));
+    return lines;
+}
+
+// What saving the envelope into an empty file leaves there.
+std::vector<std::string> rowsOfAFreshSave(const Json& envelope) {
+    OfflineFixture fresh;
+    OfflineFixture::await(fresh.open()->saveWorkspace("o1", envelope));
+    return storedServerRows(fresh.path());
+}
+
+void changeThroughAnotherConnection(const std::string& path, const char* statement) {
+    SqliteConnection other(path);
+    DbEncryption::applyKey(other, testKey);
+    other.exec(statement);
+}
+
+// Saving over a stored outlet writes only what changed; the file must end up as a save into an
+// empty file leaves it, also after another connection changed the rows behind this one's back.
+TEST_F(LocalDatabaseTest, SavingOverAStoredOutletLeavesTheRowsOfAFullSave) {
+    const Json base = envelope();
+    const auto edited = [&](const std::function<void(Json & db)>& edit) {
+        Json changed = base;
+        edit(changed["db"]);
+        return changed;
+    };
+    const struct {
+        const char* what;
+        Json envelope;
+        const char* otherConnection;
+    } saves[] = {
+        {"a record appended", edited([](Json& db) {
+             db["orders"].push_back({{"id", "C"}, {"total", 30}});
+         }),
+         nullptr},
+        {"a record changed", edited([](Json& db) { db["orders"][0]["total"] = 11; }), nullptr},
+        {"a record removed", edited([](Json& db) { db["tables"].erase(1); }), nullptr},
+        {"two records swapped",
+         edited([](Json& db) { std::swap(db["orders"][0], db["orders"][1]); }), nullptr},
+        {"a record moved to another collection", edited([](Json& db) {
+             db["menu"].push_back(db["orders"][1]);
+             db["orders"].erase(1);
+         }),
+         nullptr},
+        {"a collection gone", edited([](Json& db) { db.erase("tables"); }), nullptr},
+        {"ids gone, duplicated", edited([](Json& db) {
+             db["orders"] = Json::array({{{"total", 1}}, {{"id", "A"}}, {{"id", "A"}, {"n", 2}}});
+         }),
+         nullptr},
+        {"the first answer again", base, nullptr},
+        {"a row changed by another connection", base,
+         "UPDATE records SET data = '{\"id\":\"A\",\"total\":99}' WHERE id = 'A'"},
+        {"a row added by another connection", base,
+         "INSERT INTO records VALUES ('o1', 'orders', 'X', 'server', 9, '{\"id\":\"X\"}', 'now')"},
+        {"an unreadable row added by another connection", base,
+         "INSERT INTO records VALUES ('o1', 'orders', 'Y', 'server', 9, '{broken', 'now')"},
+    };
+    auto db = open();
+    await(db->saveWorkspace("o1", base));
+    for (const auto& save : saves) {
+        if (save.otherConnection) {
+            changeThroughAnotherConnection(path(), save.otherConnection);
+            // Read back, so that the rows held for the outlet are those of the changed file.
+            await(db->loadWorkspace("o1"));
+        }
+        await(db->saveWorkspace("o1", save.envelope));
+        EXPECT_EQ(storedServerRows(path()), rowsOfAFreshSave(save.envelope)) << save.what;
+    }
+}
+
+// Saving another outlet leaves the shared workspace of the outlet in use as it is.
+TEST_F(LocalDatabaseTest, SavingAnotherOutletKeepsTheSharedWorkspace) {
+    auto db = open();
+    await(db->saveWorkspace("o1", envelope()));
+    const std::shared_ptr<const Json> shared = await(db->sharedWorkspace("o1"));
+    Json other = envelope();
+    other["outletId"] = "o2";
+    await(db->saveWorkspace("o2", other));
+    EXPECT_EQ(await(db->sharedWorkspace("o1")), shared);
+    EXPECT_EQ((*await(db->loadWorkspace("o2")))["outletId"], "o2");
+}
+
 TEST_F(LocalDatabaseTest, RevisionReadByIsTheStoredRevisionOfThatUsersCopyOnly) {
     auto db = open();
     EXPECT_EQ(await(db->revisionReadBy("o1", "u1")), std::nullopt);
