@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSaveFile>
+#include <functional>
+#include <string_view>
 
 namespace brovana {
 
@@ -15,18 +17,26 @@ namespace {
 
 Q_LOGGING_CATEGORY(logStorage, "brovana.platform.storage", QtWarningMsg)
 
-Json load(const QString& path) {
+// The file's text; none when there is no file.
+std::optional<QByteArray> readFile(const QString& path) {
     QFile file(path);
     if (!file.exists())
-        return Json::object();
+        return std::nullopt;
     if (!file.open(QIODevice::ReadOnly))
         throw SecureStorageError("Secure storage could not be read.");
-    Json entries = Json::parse(file.readAll().toStdString(), nullptr, false);
+    return file.readAll();
+}
+
+std::size_t hashOf(std::string_view text) {
+    return std::hash<std::string_view>{}(text);
+}
+
+Json decodeEntries(const QString& path, const QByteArray& text) {
+    Json entries = Json::parse(text.begin(), text.end(), nullptr, false);
     if (entries.is_object())
         return entries;
     // Read as empty, a damaged file would lose the database key: it is kept aside instead, and
     // the caller learns of it.
-    file.close();
     const QString aside =
         path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
     if (!QFile::rename(path, aside))
@@ -36,7 +46,8 @@ Json load(const QString& path) {
                              QFileInfo(aside).fileName().toStdString() + ".");
 }
 
-void save(const QString& path, const Json& entries) {
+// Answers the hash of the text written.
+std::size_t writeEntries(const QString& path, const Json& entries) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -46,6 +57,7 @@ void save(const QString& path, const Json& entries) {
     file.write(text.data(), static_cast<qint64>(text.size()));
     if (!file.commit())
         throw SecureStorageError("Secure storage could not be written.");
+    return hashOf(text);
 }
 
 } // namespace
@@ -53,24 +65,44 @@ void save(const QString& path, const Json& entries) {
 FileSecureStorage::FileSecureStorage(QString filePath)
     : m_filePath(std::move(filePath)) {}
 
+Json& FileSecureStorage::entries() {
+    const std::optional<QByteArray> text = readFile(m_filePath);
+    std::optional<std::size_t> textHash;
+    if (text)
+        textHash = hashOf(std::string_view(text->constData(), std::size_t(text->size())));
+    if (!m_loaded || m_loaded->textHash != textHash) {
+        m_loaded.reset();
+        Json entries = text ? decodeEntries(m_filePath, *text) : Json::object();
+        m_loaded = Loaded{std::move(entries), textHash};
+    }
+    return m_loaded->entries;
+}
+
+void FileSecureStorage::save() {
+    try {
+        m_loaded->textHash = writeEntries(m_filePath, m_loaded->entries);
+    } catch (...) {
+        m_loaded.reset();
+        throw;
+    }
+}
+
 std::optional<std::string> FileSecureStorage::read(std::string_view name) {
-    const Json entries = load(m_filePath);
-    auto it = entries.find(std::string(name));
-    if (it == entries.end() || !it->is_string())
+    const Json& stored = entries();
+    auto it = stored.find(std::string(name));
+    if (it == stored.end() || !it->is_string())
         return std::nullopt;
     return it->get<std::string>();
 }
 
 void FileSecureStorage::write(std::string_view name, std::string_view value) {
-    Json entries = load(m_filePath);
-    entries[std::string(name)] = std::string(value);
-    save(m_filePath, entries);
+    entries()[std::string(name)] = std::string(value);
+    save();
 }
 
 void FileSecureStorage::remove(std::string_view name) {
-    Json entries = load(m_filePath);
-    if (entries.erase(std::string(name)) > 0)
-        save(m_filePath, entries);
+    if (entries().erase(std::string(name)) > 0)
+        save();
 }
 
 } // namespace brovana

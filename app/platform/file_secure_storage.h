@@ -1,8 +1,11 @@
 #pragma once
 
+#include "core/json.h"
 #include "platform/secure_storage.h"
 
 #include <QString>
+#include <cstddef>
+#include <optional>
 
 namespace brovana {
 
@@ -21,7 +24,17 @@ public:
     const QString& filePath() const { return m_filePath; }
 
 private:
+    struct Loaded {
+        Json entries;
+        // Of the file's text; none when there was no file.
+        std::optional<std::size_t> textHash;
+    };
+
+    Json& entries();
+    void save();
+
     QString m_filePath;
+    std::optional<Loaded> m_loaded;
 };
 
 } // namespace brovana

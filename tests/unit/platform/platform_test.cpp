@@ -5,7 +5,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace brovana;
 
@@ -55,6 +57,48 @@ TEST(FileSecureStorage, DamagedFileIsSetAsideAndReported) {
     EXPECT_FALSE(storage.read("a"));
     storage.write("a", "1");
     EXPECT_EQ(storage.read("a"), "1");
+}
+
+// Two programs share the file (the window and brovanactl): what one of them changed is what the
+// other reads next, and a write of one keeps the other's entries.
+TEST(FileSecureStorage, ChangesOfAnotherProgramAreReadAndKept) {
+    test::TempUserFolders folders;
+    const QString path = folders.applicationSupport() + "/secure-storage.json";
+    const auto replaceFile = [&](const QByteArray& text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    };
+    const struct {
+        const char* what;
+        std::function<void(FileSecureStorage& other)> change;
+        std::optional<std::string> seen;
+        bool othersKept;
+    } changes[] = {
+        {"an entry written", [](FileSecureStorage& other) { other.write("a", "2"); }, "2", true},
+        {"an entry of the same length written",
+         [](FileSecureStorage& other) { other.write("a", "3"); }, "3", true},
+        {"the entry removed", [](FileSecureStorage& other) { other.remove("a"); }, std::nullopt,
+         true},
+        {"the file deleted", [&](FileSecureStorage&) { QFile::remove(path); }, std::nullopt, false},
+        {"the file written in place",
+         [&](FileSecureStorage&) { replaceFile(R"({"a":"9","b":"kept"})"); }, "9", true},
+    };
+    for (const auto& change : changes) {
+        QFile::remove(path);
+        FileSecureStorage mine(path);
+        FileSecureStorage other(path);
+        mine.write("a", "1");
+        other.write("b", "kept");
+        EXPECT_EQ(mine.read("a"), "1") << change.what;
+        change.change(other);
+        EXPECT_EQ(mine.read("a"), change.seen) << change.what;
+        mine.write("c", "mine");
+        FileSecureStorage reopened(path);
+        EXPECT_EQ(reopened.read("b").has_value(), change.othersKept) << change.what;
+        EXPECT_EQ(reopened.read("a"), change.seen) << change.what;
+        EXPECT_EQ(reopened.read("c"), "mine") << change.what;
+    }
 }
 
 TEST(SettingsPreferenceStore, RoundTripsThroughAnIniFile) {
