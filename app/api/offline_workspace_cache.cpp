@@ -41,6 +41,18 @@ bool isEnvelopeOf(const Json& envelope, const Json& userId, std::string_view out
            memberOf(envelopeUser, "id") == userId;
 }
 
+// Whether a stored workspace entry is {"savedAt": <text>} followed by this content.
+bool holdsContent(const std::optional<std::string>& entry, std::string_view content) {
+    constexpr std::string_view head = R"({"savedAt":")";
+    if (!entry || entry->size() < head.size() + content.size() || !entry->starts_with(head) ||
+        !entry->ends_with(content))
+        return false;
+    const std::string_view savedAt(entry->data() + head.size(),
+                                   entry->size() - head.size() - content.size());
+    return savedAt.size() >= 1 && savedAt.back() == '"' &&
+           savedAt.substr(0, savedAt.size() - 1).find_first_of("\\\"") == std::string_view::npos;
+}
+
 } // namespace
 
 SecureOfflineCacheStorage::SecureOfflineCacheStorage(SecureStorage& storage)
@@ -115,11 +127,15 @@ void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const J
         m_written->envelope.lock() == envelope) {
         return;
     }
-    // The entry {savedAt, response, access}, written out without copying the envelope.
-    const std::string entry = R"({"savedAt":)" + Json(isoUtcMillis(m_clock.now())).dump() +
-                              R"(,"response":)" + envelope->dump() + R"(,"access":)" + access + "}";
+    // The entry {savedAt, response, access}, written out without copying the envelope. An entry
+    // holding this response for this access already (saved by an earlier start) stays as it is.
+    const std::string content =
+        R"(,"response":)" + envelope->dump() + R"(,"access":)" + access + "}";
     m_written.reset();
-    m_storage.write(name, entry);
+    if (!holdsContent(m_storage.read(name), content)) {
+        const std::string savedAt = R"({"savedAt":)" + Json(isoUtcMillis(m_clock.now())).dump();
+        m_storage.write(name, savedAt + content);
+    }
     m_written = Written{std::move(name), std::move(access), envelope};
 }
 

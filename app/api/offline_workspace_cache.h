@@ -42,7 +42,8 @@ public:
     // Saves the envelope when the outlet is allowed for the session and the envelope is the
     // session user's, for this outlet, with an integer revision. The envelope written last is
     // not written again while the user's access is the same: callers share one envelope until
-    // the outlet's data changes.
+    // the outlet's data changes. An entry that holds the same envelope for the same access
+    // already keeps its savedAt and is not written.
     void rememberWorkspace(const std::string& server, const Json& session,
                            std::string_view outletId, const std::shared_ptr<const Json>& envelope);
     // The saved envelope with "offlineSavedAt" added, when it may still be served to this

@@ -162,6 +162,56 @@ TEST_F(OfflineCache, TheSameEnvelopeIsWrittenAgainOnlyForOtherAccessOrAfterAFail
     EXPECT_FALSE(writes(fewer, held));
 }
 
+// A later start of the program finds the copy it would write already stored: it writes only
+// when the envelope or the access differs from the stored one.
+TEST_F(OfflineCache, AStoredEntryWithTheSameContentIsNotWrittenAgain) {
+    const std::string name = OfflineWorkspaceCache::workspaceEntryName(server, "u1", "o1");
+    Json changed = envelope();
+    changed["db"]["revision"] = 8;
+    Json fewer = session();
+    fewer["user"]["permissions"] = Json::array({"orders"});
+    const struct {
+        const char* what;
+        std::optional<std::string> stored;
+        Json session;
+        Json envelope;
+        bool written;
+    } cases[] = {
+        {"the same envelope and access", std::nullopt, session(), envelope(), false},
+        {"another revision", std::nullopt, session(), changed, true},
+        {"other access", std::nullopt, fewer, envelope(), true},
+        {"no entry", "", session(), envelope(), true},
+        {"an entry that is not one", "garbage", session(), envelope(), true},
+        {"an entry with a damaged time", R"({"savedAt":"x\"y)", session(), envelope(), true},
+    };
+    OfflineWorkspaceCache earlier(SecureOfflineCacheStorage(storage), clock);
+    earlier.rememberWorkspace(server, session(), "o1", shared(envelope()));
+    const std::string savedEntry = storage.entries.at(name);
+    for (const auto& c : cases) {
+        storage.entries[name] = savedEntry;
+        if (c.stored && c.stored->empty())
+            storage.entries.erase(name);
+        else if (c.stored)
+            storage.entries[name] = *c.stored + savedEntry.substr(savedEntry.find(",\"response\""));
+        const std::string before = storage.entries.contains(name) ? storage.entries[name] : "";
+        clock.advance(std::chrono::minutes(1));
+        OfflineWorkspaceCache later(SecureOfflineCacheStorage(storage), clock);
+        storage.failWrites = true;
+        if (c.written)
+            EXPECT_THROW(later.rememberWorkspace(server, c.session, "o1", shared(c.envelope)),
+                         SecureStorageError)
+                << c.what;
+        else
+            EXPECT_NO_THROW(later.rememberWorkspace(server, c.session, "o1", shared(c.envelope)))
+                << c.what;
+        storage.failWrites = false;
+        EXPECT_EQ(storage.entries.contains(name) ? storage.entries[name] : "", before) << c.what;
+        if (!c.written) {
+            EXPECT_TRUE(later.workspace(server, c.session, "o1")) << c.what;
+        }
+    }
+}
+
 TEST_F(OfflineCache, OnlyTheSessionUsersEnvelopeForAnOpenOutletIsSaved) {
     const auto with = [](Json value, const char* path, Json member) {
         value[Json::json_pointer(path)] = std::move(member);
