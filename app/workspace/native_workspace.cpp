@@ -9,12 +9,14 @@
 #include "workspace/commands_recovery.h"
 #include "workspace/page_data.h"
 #include "workspace/starting_page.h"
+#include "workspace/thread_pool.h"
 
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace brovana {
 
@@ -259,11 +261,12 @@ void NativeWorkspace::acceptAnswer(const Json& answer) {
 void NativeWorkspace::acceptAnswer(std::shared_ptr<const Json> answer) {
     std::string source = m_page ? m_page->source : std::string();
     if (!m_derived || m_derived->answer != answer || m_derived->source != source) {
-        m_derived.reset();
+        // The page data of a large outlet takes a while to free: the pool does it.
+        releaseInBackground(std::exchange(m_derived, std::nullopt));
         auto data = std::make_shared<const Json>(pageDataFor(source, *answer));
         m_derived = DerivedPageData{std::move(source), answer, std::move(data)};
     }
-    m_pageResponse = std::move(answer);
+    releaseInBackground(std::exchange(m_pageResponse, std::move(answer)));
     if (m_pageData != m_derived->data) {
         m_pageData = m_derived->data;
         ++m_pageDataVersion;
