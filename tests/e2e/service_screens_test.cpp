@@ -272,7 +272,13 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
     ASSERT_TRUE(eventually([&] { return counter->display().lastRefreshed().has_value(); }));
     EXPECT_EQ(counter->display().mode(), DisplayMode::CustomerDisplay);
     EXPECT_EQ(counter->display().restaurantName(), "Sandbox Bistro");
+    // The order at the counter shows as the guest reads it, with the full payload folded below.
     QTest::qWait(100);
+    auto* heading = counter->findChild<QLabel*>(QStringLiteral("display-customer-heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Order ord-main-")))
+        << heading->text().toStdString();
+    EXPECT_TRUE(heading->isVisibleTo(counter));
     saveScreenshot(&view, QStringLiteral("live-display-customer"));
 
     // The server goes away: the last payload stays under a clear message.
