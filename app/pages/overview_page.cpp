@@ -3,6 +3,7 @@
 #include "core/records.h"
 #include "records/record_columns.h"
 #include "records/record_rows.h"
+#include "reports/report_rules.h"
 #include "workspace/native_workspace.h"
 #include "workspace/thread_pool.h"
 
@@ -55,7 +56,7 @@ QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
                                              orders = orderPage()] {
         auto rows = std::make_shared<const Json>(pageRows(page, *data, user, filters));
         auto summary = std::make_shared<const OverviewSummary>(
-            summarizeOverview(*rows, atPath(*data, "refunds"), orders));
+            summarizeOverview(*rows, reports::member(*data, "refunds"), orders));
         return OverviewOutcome{rows, summary, statusChoices(*rows, filters.status),
                                chooseColumns(page.kind, *rows)};
     };
