@@ -53,11 +53,21 @@ std::vector<std::string> chooseColumns(std::string_view kind, const Json& rows) 
         return columns;
     }
     // One pass over the rows' keys: asking each row for each preferred key would walk all the
-    // rows' keys once per key that no row holds.
+    // rows' keys once per key that no row holds. A row with the same keys as the one before adds
+    // nothing, and comparing keys is cheaper than looking them up.
     std::array<bool, preferredColumns.size()> held{};
     std::size_t heldCount = 0;
+    const Json::object_t* lastShape = nullptr;
+    const auto sameKeys = [](const Json::object_t& a, const Json::object_t& b) {
+        return std::ranges::equal(a, b, {}, &Json::object_t::value_type::first,
+                                  &Json::object_t::value_type::first);
+    };
     for (const Json* row : all) {
-        for (const auto& entry : row->get_ref<const Json::object_t&>()) {
+        const auto& members = row->get_ref<const Json::object_t&>();
+        if (lastShape && sameKeys(members, *lastShape))
+            continue;
+        lastShape = &members;
+        for (const auto& entry : members) {
             const auto found = preferredIndex().find(std::string_view(entry.first));
             if (found == preferredIndex().end())
                 continue;
