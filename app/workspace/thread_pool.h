@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/thread_handover.h"
+
 #include <QCoro/QCoroTask>
 #include <QCoroFuture>
 #include <QThreadPool>
@@ -14,8 +16,14 @@ namespace brovana {
 // Hands a value to the thread pool to be destroyed there: a large result (a report of 250,000
 // rows, a copy of 100,000 orders) takes longer to free than the window may wait.
 template <typename Value> void releaseInBackground(Value value) {
-    QThreadPool::globalInstance()->start(
-        [held = std::move(value)]() mutable { [[maybe_unused]] Value gone = std::move(held); });
+    static const char released = 0;
+    handover::send(&released);
+    handover::unobserved([&] {
+        QThreadPool::globalInstance()->start([held = std::move(value)]() mutable {
+            handover::receive(&released);
+            [[maybe_unused]] Value gone = std::move(held);
+        });
+    });
 }
 
 // Runs work on the thread pool and hands its result over. The result is moved, never left behind
@@ -25,10 +33,15 @@ template <typename Result> QCoro::Task<Result> onThreadPool(std::function<Result
     auto result = std::make_shared<std::optional<Result>>();
     // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
     auto run = [work = std::move(work), result]() mutable {
+        handover::receive(result.get());
         result->emplace(work());
         work = nullptr;
+        handover::send(result.get());
     };
-    co_await QtConcurrent::run(std::move(run));
+    handover::send(result.get());
+    QFuture<void> done = handover::unobserved([&] { return QtConcurrent::run(std::move(run)); });
+    co_await done;
+    handover::receive(result.get());
     co_return std::move(**result);
 }
 
