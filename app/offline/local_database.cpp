@@ -4,6 +4,7 @@
 #include "offline/sqlite_connection.h"
 #include "offline/worker_call.h"
 #include "platform/clock.h"
+#include "platform/thread_handover.h"
 
 namespace brovana {
 
@@ -49,7 +50,13 @@ void LocalDatabase::close() {
     // The connection is closed on the worker thread, after every queued operation. (Waiting on
     // the future instead could run the deletion here, beside an operation still running.)
     LocalStore* store = m_store.release();
-    m_worker.start([store] { delete store; });
+    handover::send(this);
+    handover::unobserved([&] {
+        m_worker.start([this, store] {
+            handover::receive(this);
+            delete store;
+        });
+    });
     m_worker.waitForDone();
 }
 
@@ -85,9 +92,13 @@ LocalDatabase::refreshWorkspace(std::string outletId, std::optional<Json> envelo
 
 void LocalDatabase::releaseReplacedLayerLater() {
     // Queued behind the save on the one worker thread, so that the caller has its answer first.
-    m_worker.start([store = m_store.get()] {
-        if (store)
-            store->releaseReplacedLayer();
+    handover::send(this);
+    handover::unobserved([&] {
+        m_worker.start([this, store = m_store.get()] {
+            handover::receive(this);
+            if (store)
+                store->releaseReplacedLayer();
+        });
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "offline/worker_lifetime.h"
+#include "platform/thread_handover.h"
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
@@ -27,27 +28,28 @@ template <typename Fn> using ResultOf = std::invoke_result_t<Fn&>;
 template <typename Fn>
 using StoredResult = std::conditional_t<std::is_void_v<ResultOf<Fn>>, Done, ResultOf<Fn>>;
 
-// Shared, so that handing a large result (a whole workspace) through the future copies nothing.
+// Shared between the caller and the worker, so that a large result (a whole workspace) is
+// handed over without a copy.
 template <typename T> using SharedOutcome = std::shared_ptr<Outcome<T>>;
 
-template <typename Fn> SharedOutcome<StoredResult<Fn>> capture(Fn& fn) {
-    auto outcome = std::make_shared<Outcome<StoredResult<Fn>>>();
+template <typename Fn> void capture(Fn& fn, Outcome<StoredResult<Fn>>& outcome) {
     try {
         if constexpr (std::is_void_v<ResultOf<Fn>>) {
             fn();
-            outcome->value.emplace();
+            outcome.value.emplace();
         } else {
-            outcome->value.emplace(fn());
+            outcome.value.emplace(fn());
         }
     } catch (...) {
-        outcome->error = std::current_exception();
+        outcome.error = std::current_exception();
     }
-    return outcome;
 }
 
 template <typename T>
-QCoro::Task<T> finish(QFuture<SharedOutcome<T>> future, std::weak_ptr<const void> owner) {
-    SharedOutcome<T> outcome = co_await future;
+QCoro::Task<T> finish(QFuture<void> done, SharedOutcome<T> outcome,
+                      std::weak_ptr<const void> owner) {
+    co_await done;
+    handover::receive(outcome.get());
     if (owner.expired())
         throw Abandoned();
     if (outcome->error)
@@ -55,19 +57,27 @@ QCoro::Task<T> finish(QFuture<SharedOutcome<T>> future, std::weak_ptr<const void
     co_return std::move(*outcome->value);
 }
 
-inline QCoro::Task<void> finishVoid(QFuture<SharedOutcome<Done>> future,
+inline QCoro::Task<void> finishVoid(QFuture<void> done, SharedOutcome<Done> outcome,
                                     std::weak_ptr<const void> owner) {
-    co_await finish(std::move(future), std::move(owner));
+    co_await finish(std::move(done), std::move(outcome), std::move(owner));
 }
 
 // Runs fn on pool for the object that owns lifetime; the awaiting caller gets its result or its
 // exception, or Abandoned when that object is gone by then.
 template <typename Fn> auto runOn(QThreadPool* pool, const Lifetime& lifetime, Fn fn) {
-    auto future = QtConcurrent::run(pool, [fn = std::move(fn)]() mutable { return capture(fn); });
+    auto outcome = std::make_shared<Outcome<StoredResult<Fn>>>();
+    handover::send(outcome.get());
+    QFuture<void> done = handover::unobserved([&] {
+        return QtConcurrent::run(pool, [fn = std::move(fn), outcome]() mutable {
+            handover::receive(outcome.get());
+            capture(fn, *outcome);
+            handover::send(outcome.get());
+        });
+    });
     if constexpr (std::is_void_v<ResultOf<Fn>>)
-        return finishVoid(std::move(future), lifetime.guard());
+        return finishVoid(std::move(done), std::move(outcome), lifetime.guard());
     else
-        return finish(std::move(future), lifetime.guard());
+        return finish(std::move(done), std::move(outcome), lifetime.guard());
 }
 
 } // namespace brovana::worker

@@ -5,10 +5,9 @@
 #include "core/records.h"
 #include "platform/clock.h"
 #include "platform/document_files.h"
+#include "workspace/thread_pool.h"
 
-#include <QCoro/QCoroFuture>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <array>
 
@@ -50,8 +49,8 @@ Json readSnapshot(const QString& path) {
 
 // Shared, so that a large snapshot is handed back from the worker without a copy. A plain
 // function: GCC 12 mishandles a coroutine's parameter captured by a lambda inside it.
-QFuture<std::shared_ptr<ReadOutcome>> readOnWorker(const QString& path) {
-    return QtConcurrent::run([path] {
+QCoro::Task<std::shared_ptr<ReadOutcome>> readOnWorker(const QString& path) {
+    return onThreadPool<std::shared_ptr<ReadOutcome>>([path] {
         auto result = std::make_shared<ReadOutcome>();
         try {
             result->snapshot = readSnapshot(path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/background_threads.h"
+#include "platform/thread_handover.h"
 
 #include <QCoro/QCoroTask>
 #include <QCoroFuture>
@@ -15,9 +16,14 @@ namespace brovana {
 // Hands a value to the background threads to be destroyed there: a large result (a report of
 // 250,000 rows) takes longer to free than the window may wait.
 template <typename Value> void releaseInBackground(Value value) {
-    backgroundPool().start([held = std::move(value)]() mutable {
-        lowerToBackgroundPriority();
-        [[maybe_unused]] Value gone = std::move(held);
+    static const char released = 0;
+    handover::send(&released);
+    handover::unobserved([&] {
+        backgroundPool().start([held = std::move(value)]() mutable {
+            handover::receive(&released);
+            lowerToBackgroundPriority();
+            [[maybe_unused]] Value gone = std::move(held);
+        });
     });
 }
 
@@ -28,11 +34,17 @@ template <typename Result> QCoro::Task<Result> onThreadPool(std::function<Result
     auto result = std::make_shared<std::optional<Result>>();
     // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
     auto run = [work = std::move(work), result]() mutable {
+        handover::receive(result.get());
         lowerToBackgroundPriority();
         result->emplace(work());
         work = nullptr;
+        handover::send(result.get());
     };
-    co_await QtConcurrent::run(&backgroundPool(), std::move(run));
+    handover::send(result.get());
+    QFuture<void> done =
+        handover::unobserved([&] { return QtConcurrent::run(&backgroundPool(), std::move(run)); });
+    co_await done;
+    handover::receive(result.get());
     co_return std::move(**result);
 }
 
