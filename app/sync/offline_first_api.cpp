@@ -332,7 +332,8 @@ QCoro::Task<Json> OfflineFirstApi::answerForOutlet(std::string outletId, Request
     if (label(body.value("command", Json())) == "quote" &&
         body.value("command", Json()).is_string())
         co_return co_await quote(std::move(outletId), body);
-    co_return co_await command(std::move(outletId), body, options.idempotencyKey);
+    co_return co_await command(std::move(outletId), body, options.idempotencyKey,
+                               options.mayHaveBeenSent);
 }
 
 std::optional<std::chrono::milliseconds> OfflineFirstApi::connectTimeoutNow() const {
@@ -413,19 +414,25 @@ QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {
 }
 
 QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
-                                           std::optional<std::string> key) {
+                                           std::optional<std::string> key, bool sentBefore) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
         co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
-    if (!co_await hasPending(outletId)) {
-        // Local order numbers of orders sent meanwhile reach the server as its own ids, as they
-        // would from the outbox.
-        const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
+    const bool direct = !co_await hasPending(outletId);
+    // Local order numbers of orders sent meanwhile reach the server as its own ids, as they would
+    // from the outbox, and name them in the local copy as on the server.
+    const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
+    if (!self)
+        throw ApiException::connectivity();
+    Json data = replaceIdentifiers(record(body.value("data", Json())), sentOrders);
+    // Whether the server may hold the change under its key already, with this data.
+    bool mayHaveReachedServer = sentBefore;
+    if (direct) {
         Json sent = body;
         if (!sentOrders.empty() && sent.contains("data"))
-            sent["data"] = replaceIdentifiers(sent["data"], sentOrders);
+            sent["data"] = data;
         ServerAnswer answer = co_await fromServer(
             TovikApi::request(restaurantPath, outletRequestNow(outletId, std::move(sent), key)));
         if (!answer.failure) {
@@ -434,8 +441,10 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
             co_return std::move(answer.value);
         }
         fallBackOrThrow(*answer.failure);
+        mayHaveReachedServer = mayHaveReachedServer || !answer.failure->requestUnsent();
     }
-    co_return co_await applyOffline(std::move(outletId), std::move(body), std::move(key));
+    co_return co_await applyOffline(std::move(outletId), label(body.value("command", Json())),
+                                    std::move(data), std::move(key), mayHaveReachedServer);
 }
 
 QCoro::Task<IdentifierMap> OfflineFirstApi::sentOrderIdentifiers() {
@@ -443,19 +452,16 @@ QCoro::Task<IdentifierMap> OfflineFirstApi::sentOrderIdentifiers() {
     co_return IdentifierMap(references.begin(), references.end());
 }
 
-QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
-                                                std::optional<std::string> key) {
+QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, std::string name, Json data,
+                                                std::optional<std::string> key,
+                                                bool mayHaveReachedServer) {
     QPointer<OfflineFirstApi> self(this);
-    const std::string name = label(body.value("command", Json()));
     if (!mayQueueOffline(name))
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
     if (!co_await m_database->revision(outletId))
         throw ApiException(text::outletNotSaved);
-    // An order sent meanwhile is named by the server's id in the local copy, as on the server.
-    const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
     if (!self)
         throw ApiException::connectivity();
-    const Json data = replaceIdentifiers(record(body.value("data", Json())), sentOrders);
     if (hasWalletPayment(data))
         throw ApiException(text::walletNeedsConnection, 422);
 
@@ -467,6 +473,7 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         .recordedAt = isoUtcMillis(at),
         .newDeviceId = newDeviceId(),
         .takesOrderNumber = name == "order.create",
+        .sentData = mayHaveReachedServer && key ? std::optional<Json>(data) : std::nullopt,
     };
     // Decided on the worker thread from the workspace where the database holds it: it uses
     // only copies.
