@@ -150,5 +150,28 @@ TEST_F(LostAnswer, OrderIsResentAsItWasFirstSentAndALaterPaymentIsNotLost) {
     EXPECT_EQ(serverPayments(serverId), (std::vector<double>{3, 5}));
 }
 
+// The terminal stopped after a change left it and before the answer came: the change is in the
+// file of unfinished changes and on the server, not in the outbox. Replayed while the server is
+// gone, it is queued with the data that first went out, not as a change taken offline.
+TEST_F(LostAnswer, ChangeSentBeforeAStopIsReplayedOfflineWithTheSameBody) {
+    const std::size_t ordersBefore = serverOrderCount();
+    const Json body =
+        commandBody("order.create", std::nullopt, {{"draft", draft()}, {"payments", cash(4)}});
+    const std::string key = api->mutationQueue().acquireKey(
+        sender->signature(restaurantPath, body, outletId, std::nullopt), restaurantPath, body,
+        outletId, std::nullopt);
+    valueOf(api->remoteRequest(restaurantPath, outletRequest(outletId, body, key)));
+
+    sandbox.stop();
+    EXPECT_EQ(valueOf(sender->replayPending({outletId})), 1);
+    EXPECT_EQ(api->sync().current().pending, 1);
+    ASSERT_TRUE(sandbox.start());
+    run(api->sync().syncNow(outletId));
+
+    EXPECT_EQ(api->sync().current().pending, 0);
+    EXPECT_EQ(sandboxState()["keyConflicts"], 0);
+    EXPECT_EQ(serverOrderCount(), ordersBefore + 1);
+}
+
 } // namespace
 } // namespace brovana::test

@@ -100,6 +100,24 @@ qsizetype rootPageOffset(const QString& path, const std::string& key, const std:
     return (std::stoll(page) - 1) * DbEncryption::pageSize;
 }
 
+void damageRecordsRoot(DamagedTerminal& t) {
+    const std::string key = t.secureStorage.entries.at(DbEncryption::keyEntry);
+    QByteArray bytes = readAll(t.databasePath());
+    const qsizetype at = rootPageOffset(t.databasePath(), key, "records");
+    bytes.replace(at, DbEncryption::pageSize, noise(DbEncryption::pageSize));
+    writeAll(t.databasePath(), bytes);
+}
+
+// Gives the database the outbox of an earlier version, which lacked the newest column.
+void useEarlierOutboxLayout(DamagedTerminal& t) {
+    SqliteConnection connection(t.databasePath().toStdString());
+    DbEncryption::applyKey(connection, t.secureStorage.entries.at(DbEncryption::keyEntry));
+    connection.exec("BEGIN; CREATE TABLE earlier AS SELECT seq, outlet_id, command, data, "
+                    "idempotency_key, recorded_at, local_ref, status, attempts, last_error, "
+                    "server_ref, created_at, pushed_at FROM outbox; DROP TABLE outbox; "
+                    "ALTER TABLE earlier RENAME TO outbox; PRAGMA user_version = 2; COMMIT;");
+}
+
 // The local database is damaged in several ways. Each time the terminal starts, says what
 // happened, keeps the damaged file aside unchanged, carries over every sale it can still read,
 // and sends no change twice.
@@ -122,13 +140,12 @@ TEST(DamagedStartup, DamagedDatabaseIsSetAsideAndWhatStillReadsIsKept) {
              ASSERT_TRUE(QFile::resize(t.databasePath(), DbEncryption::pageSize));
          },
          0, "No changes could be recovered"},
-        {"a damaged page of the workspace records",
+        {"a damaged page of the workspace records", damageRecordsRoot, 2,
+         "2 changes were recovered"},
+        {"a damaged page, in a file of an earlier version",
          [](DamagedTerminal& t) {
-             const std::string key = t.secureStorage.entries.at(DbEncryption::keyEntry);
-             QByteArray bytes = readAll(t.databasePath());
-             const qsizetype at = rootPageOffset(t.databasePath(), key, "records");
-             bytes.replace(at, DbEncryption::pageSize, noise(DbEncryption::pageSize));
-             writeAll(t.databasePath(), bytes);
+             useEarlierOutboxLayout(t);
+             damageRecordsRoot(t);
          },
          2, "2 changes were recovered"},
     };
