@@ -7,6 +7,7 @@
 #include "support/task_outcome.h"
 #include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
+#include "sync/offline_mutation_queue.h"
 #include "sync/outlet_request.h"
 
 #include <QCoro/QCoroTask>
