@@ -4,6 +4,7 @@
 #include "platform/file_secure_storage.h"
 #include "pricing/offline_quote.h"
 #include "sync/native_commands.h"
+#include "sync/offline_mutation_queue.h"
 #include "sync/outlet_request.h"
 #include "sync_fixture.h"
 
@@ -254,6 +255,64 @@ TEST_F(OfflineFirstApiTest, DirectCommandNamesASentOfflineOrderByTheServersId) {
     const auto queued = outbox();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].data["orderId"], "S-1");
+}
+
+// A push stopped after the server took an offline order and before its copy of the outlet was
+// saved: the order is known to be sent, but the local copy still holds it under its local
+// number. A payment naming that number while offline is taken against it, confirmed, and
+// queued under the server's id.
+TEST_F(OfflineFirstApiTest, OfflinePaymentFindsASentOrderStillHeldUnderItsLocalNumber) {
+    pull("o1");
+    restaurant.setReachable(false);
+    NativeCommands sender(*api, std::string("u1"));
+    const auto created = outcomeOf(sender.send(
+        "/api/restaurant", commandBody("order.create", std::nullopt, {{"draft", draft()}}), "o1"));
+    ASSERT_TRUE(created.value) << failureOf(created);
+    const std::string number = label((*created.value)["result"]["orderId"]);
+    run(api->database().markSent(outbox()[0].seq, std::string("S-7")));
+
+    const Json payments = Json::array({{{"method", "cash"}, {"amount", 100}}});
+    const auto paid = outcomeOf(sender.send(
+        "/api/restaurant",
+        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
+        "o1"));
+    ASSERT_TRUE(paid.value) << failureOf(paid);
+    EXPECT_TRUE(sender.recoveryEntries().empty());
+    const Json orders = (*paid.value)["db"]["orders"];
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0]["id"], number);
+    EXPECT_EQ(orders[0]["paidAmount"], 100);
+    const auto queued = outbox();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].data["orderId"], "S-7");
+}
+
+// A payment for an order still waiting to be sent, left unfinished by a stop, is replayed while
+// the server is gone: it is queued on its own and reaches the server naming the order by the
+// id the server gave it.
+TEST_F(OfflineFirstApiTest, ReplayedPaymentForAWaitingOrderNamesItByTheServersId) {
+    pull("o1");
+    restaurant.setReachable(false);
+    NativeCommands sender(*api, std::string("u1"));
+    const auto created = outcomeOf(sender.send(
+        "/api/restaurant", commandBody("order.create", std::nullopt, {{"draft", draft()}}), "o1"));
+    ASSERT_TRUE(created.value) << failureOf(created);
+    const Json number = (*created.value)["result"]["orderId"];
+
+    const Json pay = commandBody(
+        "order.pay", std::nullopt,
+        {{"orderId", number}, {"payments", Json::array({{{"method", "cash"}, {"amount", 40}}})}});
+    api->mutationQueue().acquireKey(sender.signature("/api/restaurant", pay, "o1", std::nullopt),
+                                    "/api/restaurant", pay, "o1", std::nullopt);
+    EXPECT_EQ(valueOf(sender.replayPending({"o1"})), 1);
+
+    restaurant.setReachable(true);
+    run(api->sync().syncNow("o1"));
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_TRUE(outbox("rejected").empty());
+    ASSERT_EQ(restaurant.commands.size(), 2u);
+    EXPECT_EQ(restaurant.commands[1].name, "order.pay");
+    EXPECT_EQ(restaurant.commands[1].data["orderId"], "S-1");
 }
 
 // The secure-storage file holding the database key is damaged: it is set aside, and so is the
