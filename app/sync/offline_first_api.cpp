@@ -135,12 +135,17 @@ Json markedOffline(Json workspace, std::optional<Json> result = std::nullopt) {
 }
 
 // What an offline command does, decided from the stored workspace: the local change, its
-// queued data and, for a new kitchen order, its ticket.
-OfflineEffect offlineEffect(const std::string& name, const Json& data, Instant at,
-                            const OfflineBasis& basis) {
+// queued data and, for a new kitchen order, its ticket. data names orders already sent by the
+// server's ids; callerData as the caller named them.
+OfflineEffect offlineEffect(const std::string& name, const Json& data, const Json& callerData,
+                            Instant at, const OfflineBasis& basis) {
     const Json& db = objectMember(basis.workspace, "db");
-    LocalChange change = applyOfflineCommand(name, data, db, basis.localNumber, at,
-                                             objectMember(basis.workspace, "user"));
+    const Json& user = objectMember(basis.workspace, "user");
+    LocalChange change = applyOfflineCommand(name, data, db, basis.localNumber, at, user);
+    // A push that stopped before saving the server's copy of an order it sent leaves the order
+    // under its local number in the local copy until the next pull.
+    if (!change.result.contains("orderId") && callerData != data)
+        change = applyOfflineCommand(name, callerData, db, basis.localNumber, at, user);
     OfflineEffect effect;
     effect.result = std::move(change.result);
     effect.localRef = std::move(change.localRef);
@@ -443,8 +448,8 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
         fallBackOrThrow(*answer.failure);
         mayHaveReachedServer = mayHaveReachedServer || !answer.failure->requestUnsent();
     }
-    co_return co_await applyOffline(std::move(outletId), label(body.value("command", Json())),
-                                    std::move(data), std::move(key), mayHaveReachedServer);
+    co_return co_await applyOffline(std::move(outletId), std::move(body), std::move(data),
+                                    std::move(key), mayHaveReachedServer);
 }
 
 QCoro::Task<IdentifierMap> OfflineFirstApi::sentOrderIdentifiers() {
@@ -452,10 +457,11 @@ QCoro::Task<IdentifierMap> OfflineFirstApi::sentOrderIdentifiers() {
     co_return IdentifierMap(references.begin(), references.end());
 }
 
-QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, std::string name, Json data,
+QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body, Json data,
                                                 std::optional<std::string> key,
                                                 bool mayHaveReachedServer) {
     QPointer<OfflineFirstApi> self(this);
+    const std::string name = label(body.value("command", Json()));
     if (!mayQueueOffline(name))
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
     if (!co_await m_database->revision(outletId))
@@ -477,8 +483,9 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, std::strin
     };
     // Decided on the worker thread from the workspace where the database holds it: it uses
     // only copies.
-    DecideOffline decide = [name, data, at](const OfflineBasis& basis) {
-        return offlineEffect(name, data, at, basis);
+    DecideOffline decide = [name, data, callerData = record(body.value("data", Json())),
+                            at](const OfflineBasis& basis) {
+        return offlineEffect(name, data, callerData, at, basis);
     };
     std::optional<OfflineApplied> applied;
     try {

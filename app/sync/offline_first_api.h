@@ -107,9 +107,9 @@ private:
     // applied locally and queued. sentBefore: an earlier attempt may have sent it under its key.
     QCoro::Task<Json> command(std::string outletId, Json body, std::optional<std::string> key,
                               bool sentBefore);
-    // data names orders already sent by the server's ids. When the change may have reached the
-    // server, its entry keeps that data to send it again unchanged.
-    QCoro::Task<Json> applyOffline(std::string outletId, std::string name, Json data,
+    // data is the body's data naming orders already sent by the server's ids. When the change
+    // may have reached the server, its entry keeps that data to send it again unchanged.
+    QCoro::Task<Json> applyOffline(std::string outletId, Json body, Json data,
                                    std::optional<std::string> key, bool mayHaveReachedServer);
     QCoro::Task<bool> hasPending(const std::string& outletId);
     // The connect timeout of a read or command and of the synchronisation it waits for: short

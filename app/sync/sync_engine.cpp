@@ -43,13 +43,13 @@ bool triedAgainLater(std::optional<int> status) {
            *status == 429;
 }
 
-// What an entry sends: the data a direct attempt already sent under its key, as it was; else
-// its queued data as it stands, with the time it was taken and the server's ids of orders sent
-// meanwhile.
+// What an entry sends: the data an attempt may already have sent under its key, as it was;
+// else its queued data as it stands, with the time it was taken. Orders sent meanwhile are
+// named by the server's ids (a direct attempt named every sent order so already).
 Json pushPayload(const OutboxEntry& entry, const PushClaim& claim,
                  const IdentifierMap& identifiers) {
     if (entry.sentData)
-        return *entry.sentData;
+        return replaceIdentifiers(*entry.sentData, identifiers);
     Json payload = claim.data;
     payload["recordedAt"] = entry.recordedAt;
     return replaceIdentifiers(payload, identifiers);
