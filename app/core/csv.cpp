@@ -19,6 +19,24 @@ bool isSecretKey(std::string_view key) {
     return std::find(secretKeys.begin(), secretKeys.end(), key) != secretKeys.end();
 }
 
+// The value with every secret key left out, at any depth of its records and lists.
+Json withoutSecrets(const Json& value) {
+    if (value.is_object()) {
+        Json kept = Json::object();
+        for (const auto& [key, member] : value.items())
+            if (!isSecretKey(key))
+                kept[key] = withoutSecrets(member);
+        return kept;
+    }
+    if (value.is_array()) {
+        Json kept = Json::array();
+        for (const Json& element : value)
+            kept.push_back(withoutSecrets(element));
+        return kept;
+    }
+    return value;
+}
+
 std::vector<std::string> columnsOf(const Json& list) {
     std::vector<std::string> columns;
     for (const auto& item : list) {
@@ -69,7 +87,12 @@ std::string exportCsv(const Json& list) {
             if (i > 0)
                 out += ',';
             const auto found = row.find(columns[i]);
-            out += exportCell(found != row.end() ? *found : Json());
+            if (found == row.end())
+                out += exportCell(Json());
+            else if (found->is_structured())
+                out += exportCell(withoutSecrets(*found));
+            else
+                out += exportCell(*found);
         }
     }
     return out;

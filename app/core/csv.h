@@ -11,7 +11,8 @@ namespace brovana {
 std::string exportCell(const Json& value);
 
 // A CSV document of a list of records: the union of their keys (in order of first occurrence,
-// secret keys left out) as the header line, then one line per record; lines are joined with
+// secret keys left out) as the header line, then one line per record (secret keys nested in
+// record and list cells left out too); lines are joined with
 // CR LF and there is no line break after the last. An empty list gives "".
 std::string exportCsv(const Json& records);
 

@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 
 #include <QCoro/QCoroTask>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -166,20 +167,8 @@ void CustomerMenuView::renderHeader() {
         column->addWidget(error);
     }
     const Json receipt = payload.value("receipt", Json());
-    if (receipt.is_object()) {
-        auto* card = new ui::Card(nullptr, 14);
-        card->setObjectName(QStringLiteral("guest-receipt"));
-        card->body()->addWidget(ui::label(QStringLiteral("Your order"), "title"));
-        // The receipt may be long; the register below keeps most of the height.
-        auto* scroll = new QScrollArea;
-        scroll->setObjectName(QStringLiteral("guest-receipt-scroll"));
-        scroll->setWidget(new RecordDetails(receipt));
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setMaximumHeight(receiptHeight);
-        card->body()->addWidget(scroll);
-        column->addWidget(card);
-    }
+    if (receipt.is_object())
+        column->addWidget(receiptCard(receipt));
     auto* buttons = new QWidget;
     auto* flow = new ui::FlowLayout(buttons, 8);
     for (const GuestAction& action : m_menu.actions()) {
@@ -210,6 +199,66 @@ void CustomerMenuView::renderHeader() {
         m_body->insertWidget(0, header);
     }
     m_header = header;
+}
+
+// The receipt of the guest's last order: a summary line, and its details under a toggle. The
+// details start open where the register stands beside its order panel and closed on a narrow
+// window, where they would leave the dishes no room; the guest's own choice then holds.
+QWidget* CustomerMenuView::receiptCard(const Json& receipt) {
+    auto* card = new ui::Card(nullptr, 14);
+    card->setObjectName(QStringLiteral("guest-receipt"));
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto* heading = new QVBoxLayout;
+    heading->setSpacing(2);
+    heading->addWidget(ui::label(QStringLiteral("Your order"), "title"));
+    std::vector<std::string> parts;
+    for (const char* key : {"orderId", "status"})
+        if (const std::string text = label(receipt.value(key, Json())); !text.empty())
+            parts.push_back(text);
+    if (receipt.contains("total"))
+        parts.push_back(m_menu.money(receipt["total"]));
+    std::string summary;
+    for (const std::string& part : parts)
+        summary += (summary.empty() ? "" : " · ") + part;
+    auto* line = ui::label(qs(summary), "body-muted");
+    line->setObjectName(QStringLiteral("guest-receipt-summary"));
+    line->setWordWrap(true);
+    heading->addWidget(line);
+    top->addLayout(heading, 1);
+    m_receiptToggle = ui::button({}, "text", QStringLiteral("guest-receipt-toggle"));
+    connect(m_receiptToggle, &QPushButton::clicked, this, [this] {
+        m_receiptOpen = !m_receiptDetails->isVisibleTo(this);
+        showReceiptDetails();
+    });
+    top->addWidget(m_receiptToggle, 0, Qt::AlignTop);
+    card->body()->addLayout(top);
+    // The receipt may be long; the register below keeps most of the height.
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("guest-receipt-scroll"));
+    scroll->setWidget(new RecordDetails(receipt));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMaximumHeight(receiptHeight);
+    card->body()->addWidget(scroll);
+    m_receiptDetails = scroll;
+    showReceiptDetails();
+    return card;
+}
+
+void CustomerMenuView::showReceiptDetails() {
+    if (!m_receiptDetails)
+        return;
+    const bool open = m_receiptOpen.value_or(width() >= RegisterView::sideBySideWidth);
+    m_receiptDetails->setVisible(open);
+    const QString text = open ? QStringLiteral("Hide details") : QStringLiteral("Show details");
+    m_receiptToggle->setText(text);
+    m_receiptToggle->setAccessibleName(text + QStringLiteral(" of your order"));
+}
+
+void CustomerMenuView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    showReceiptDetails();
 }
 
 } // namespace brovana

@@ -46,11 +46,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render();
     void renderHeader();
     QWidget* loadingState();
+    QWidget* receiptCard(const Json& receipt);
+    void showReceiptDetails();
 
     NativeCustomerMenu& m_menu;
     OpenForm m_openForm;
@@ -59,6 +62,9 @@ private:
     QWidget* m_state = nullptr;
     QWidget* m_header = nullptr;
     RegisterView* m_register = nullptr;
+    QPointer<QWidget> m_receiptDetails;
+    QPushButton* m_receiptToggle = nullptr;
+    std::optional<bool> m_receiptOpen;
     std::string m_headerKey;
     bool m_loaded = false;
 };

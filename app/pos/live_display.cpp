@@ -3,6 +3,7 @@
 #include "api/commands.h"
 #include "api/tovik_api.h"
 #include "core/api_exception.h"
+#include "core/money.h"
 #include "core/records.h"
 #include "platform/clock.h"
 
@@ -149,6 +150,39 @@ std::vector<std::string> LiveNativeDisplay::queueTokens(std::string_view status)
         if (label(entry.value("status", Json())) == status)
             tokens.push_back(label(entry.value("token", Json())));
     return tokens;
+}
+
+std::optional<CustomerOrderSummary> LiveNativeDisplay::customerOrder() const {
+    const Json& order = data().value("currentOrder", Json());
+    if (!order.is_object())
+        return std::nullopt;
+    std::string currency = label(atPath(data(), "settings.currency"));
+    if (currency.empty())
+        currency = "INR";
+    const auto money = [&](const Json& amount) { return formatMoney(currency, number(amount)); };
+    CustomerOrderSummary summary;
+    summary.heading = "Order " + label(order.value("orderId", Json()));
+    if (const std::string status = label(order.value("status", Json())); !status.empty())
+        summary.heading += " · " + status;
+    for (const Json& item : records(order.value("items", Json()))) {
+        const Json& qty = item.value("qty", Json());
+        const double amount = item.contains("total")
+                                  ? number(item["total"])
+                                  : number(item.value("price", Json())) * number(qty);
+        summary.lines.push_back({label(qty) + " × " + label(item.value("name", Json())),
+                                 formatMoney(currency, amount)});
+    }
+    const Json& total = order.value("total", Json());
+    summary.total = money(total);
+    if (const double paid = number(order.value("paidAmount", Json())); paid > 0) {
+        summary.paid = formatMoney(currency, paid);
+        summary.balance = formatMoney(currency, fromCents(toCents(number(total)) - toCents(paid)));
+    }
+    return summary;
+}
+
+std::string LiveNativeDisplay::customerMessage() const {
+    return label(data().value("message", Json()));
 }
 
 } // namespace brovana

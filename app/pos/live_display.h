@@ -29,6 +29,21 @@ struct LiveDisplayTarget {
 
 enum class DisplayMode { Kitchen, QueueBoard, CustomerDisplay };
 
+// The order at the counter as a customer display shows it: "Order <id> · <status>", one line per
+// item ("3 × Jeera Rice" beside its amount) and the total; what is paid and the balance once
+// something is paid.
+struct CustomerOrderSummary {
+    struct Line {
+        std::string item;
+        std::string amount;
+    };
+    std::string heading;
+    std::vector<Line> lines;
+    std::string total;
+    std::optional<std::string> paid;
+    std::optional<std::string> balance;
+};
+
 // A self-refreshing screen for devices that are not signed in, without widgets: a paired
 // kitchen device that advances tickets, a guest queue board or a customer display. It polls its
 // path at once and then every 10 seconds; only one poll runs at a time. A failed poll keeps the
@@ -77,6 +92,10 @@ public:
     // Queue board: the tokens of the waitlist entries in this status ("Notified" are being
     // served, "Waiting" are up next), in payload order.
     std::vector<std::string> queueTokens(std::string_view status) const;
+    // Customer display: the payload's "currentOrder" (none when it is not a record), amounts in
+    // settings → currency ("INR" when absent); and the payload's "message".
+    std::optional<CustomerOrderSummary> customerOrder() const;
+    std::string customerMessage() const;
 
 signals:
     void changed();

@@ -299,13 +299,65 @@ QWidget* LiveDisplayView::queueBody() {
 }
 
 QWidget* LiveDisplayView::customerBody() {
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("display-customer"));
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(20);
+    const auto order = m_display.customerOrder();
+    if (order)
+        column->addWidget(customerOrderCard(*order));
+    if (const std::string message = m_display.customerMessage(); !message.empty()) {
+        auto* line = displayLabel(qs(message), "section");
+        line->setObjectName(QStringLiteral("display-customer-message"));
+        column->addWidget(line);
+    }
+    auto* details = new ui::Card(nullptr, 24);
+    details->setObjectName(QStringLiteral("display-customer-details"));
+    details->body()->addWidget(new RecordDetails(m_display.payload()));
+    // Nobody taps a wall screen: without an order to show, nested records are opened, a few
+    // levels deep; under an order they stay folded for the staff.
+    if (!order)
+        for (int level = 0; level < expandedLevels; ++level)
+            for (auto* group : details->findChildren<RecordDetailsGroup*>())
+                group->setExpanded(true);
+    column->addWidget(details);
+    return body;
+}
+
+QWidget* LiveDisplayView::customerOrderCard(const CustomerOrderSummary& order) {
     auto* card = new ui::Card(nullptr, 24);
-    card->setObjectName(QStringLiteral("display-customer"));
-    card->body()->addWidget(new RecordDetails(m_display.payload()));
-    // Nobody taps a wall screen: nested records are opened, a few levels deep.
-    for (int level = 0; level < expandedLevels; ++level)
-        for (auto* group : card->findChildren<RecordDetailsGroup*>())
-            group->setExpanded(true);
+    card->setObjectName(QStringLiteral("display-customer-order"));
+    auto* heading = displayLabel(qs(order.heading), "ticket");
+    heading->setObjectName(QStringLiteral("display-customer-heading"));
+    card->body()->addWidget(heading);
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(10);
+    grid->setColumnStretch(0, 1);
+    int row = 0;
+    const auto addRow = [&](const std::string& name, const std::string& amount, const char* role) {
+        grid->addWidget(displayLabel(qs(name), role), row, 0);
+        auto* money = displayLabel(qs(amount), role);
+        money->setWordWrap(false);
+        grid->addWidget(money, row, 1, Qt::AlignRight | Qt::AlignTop);
+        ++row;
+    };
+    for (const auto& line : order.lines)
+        addRow(line.item, line.amount, nullptr);
+    card->body()->addLayout(grid);
+    card->body()->addWidget(ui::divider());
+    auto* totals = new QGridLayout;
+    totals->setHorizontalSpacing(24);
+    totals->setColumnStretch(0, 1);
+    grid = totals;
+    row = 0;
+    addRow("Total", order.total, "section");
+    if (order.paid)
+        addRow("Paid", *order.paid, "muted");
+    if (order.balance)
+        addRow("Balance", *order.balance, "section");
+    card->body()->addLayout(totals);
     return card;
 }
 

@@ -10,6 +10,7 @@ class QScrollArea;
 namespace brovana {
 
 class LiveNativeDisplay;
+struct CustomerOrderSummary;
 namespace ui {
 class ScreenBar;
 }
@@ -42,6 +43,7 @@ private:
     QWidget* kitchenBody();
     QWidget* queueBody();
     QWidget* customerBody();
+    QWidget* customerOrderCard(const CustomerOrderSummary& order);
     void leaveFullScreen();
 
     LiveNativeDisplay& m_display;

@@ -25,15 +25,6 @@ QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
 
-QFrame* divider() {
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
-                            .arg(ui::ColorScheme::brovana().outlineVariant.name()));
-    return line;
-}
-
 // A tinted band with an icon before a wrapped text.
 QFrame* banner(const char* iconName, QLabel* text, const QColor& background,
                const QColor& foreground) {
@@ -152,7 +143,7 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     layout->addLayout(header);
     m_summary->setObjectName(QStringLiteral("pos-order-summary"));
     layout->addWidget(m_summary);
-    layout->addWidget(divider());
+    layout->addWidget(ui::divider());
 
     m_empty->setObjectName(QStringLiteral("pos-order-empty"));
     auto* emptyLayout = new QVBoxLayout(m_empty);
@@ -184,7 +175,7 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     m_linesScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_linesScroll->setMinimumHeight(80);
     layout->addWidget(m_linesScroll, 1);
-    layout->addWidget(divider());
+    layout->addWidget(ui::divider());
 
     m_quoteBox->setObjectName(QStringLiteral("pos-quote"));
     m_quoteLayout->setContentsMargins(0, 0, 0, 0);

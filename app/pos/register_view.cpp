@@ -31,7 +31,6 @@ namespace brovana {
 namespace {
 
 constexpr int narrowWindow = 840;
-constexpr int sideBySideWidth = 850;
 constexpr int orderPanelWidth = 340;
 constexpr int panelGap = 20;
 

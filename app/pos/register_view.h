@@ -30,6 +30,8 @@ class RegisterView final : public QWidget {
     Q_OBJECT
 public:
     enum class Arrangement { SideBySide, Stacked, Panes };
+    // The narrowest register that shows the menu and the order panel side by side.
+    static constexpr int sideBySideWidth = 850;
 
     // The view's dialogs become the register's prompts while it lives.
     explicit RegisterView(NativeRegister& pos, QWidget* parent = nullptr);

@@ -59,6 +59,15 @@ QLabel* label(const QString& text, const char* textStyle, QWidget* parent) {
     return l;
 }
 
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: %1; border: none;")
+                            .arg(ColorScheme::brovana().outlineVariant.name()));
+    return line;
+}
+
 QLabel* iconLabel(std::string_view iconName, int size, const QColor& color, QWidget* parent) {
     auto* l = new QLabel(parent);
     l->setFixedSize(size, size);

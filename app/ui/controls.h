@@ -28,6 +28,8 @@ QToolButton* iconButton(std::string_view iconName, const QString& tooltip,
 QLineEdit* searchField(const QString& hint, const QString& objectName, bool clearable);
 // textStyle: "display", "headline", "title", "body-muted", "caption", "overline", "error", "badge".
 QLabel* label(const QString& text, const char* textStyle = nullptr, QWidget* parent = nullptr);
+// A thin horizontal line between sections of a card or panel.
+QFrame* divider(QWidget* parent = nullptr);
 // A fixed-size picture of an icon in a colour of the theme.
 QLabel* iconLabel(std::string_view iconName, int size, const QColor& color,
                   QWidget* parent = nullptr);

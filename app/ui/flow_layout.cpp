@@ -1,6 +1,7 @@
 #include "ui/flow_layout.h"
 
 #include <QWidget>
+#include <vector>
 
 namespace brovana::ui {
 
@@ -65,20 +66,29 @@ int FlowLayout::arrange(const QRect& rect, bool apply) const {
     int x = area.x();
     int y = area.y();
     int lineHeight = 0;
+    // The items of the current line, centred on the line's height once it is complete.
+    std::vector<std::pair<QLayoutItem*, QRect>> line;
+    const auto placeLine = [&] {
+        if (apply)
+            for (auto& [item, box] : line)
+                item->setGeometry(box.translated(0, (lineHeight - box.height()) / 2));
+        line.clear();
+    };
     for (QLayoutItem* item : m_items) {
         if (item->widget() && !item->widget()->isVisibleTo(parentWidget()))
             continue;
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            placeLine();
             x = area.x();
             y += lineHeight + spacing();
             lineHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        line.emplace_back(item, QRect(QPoint(x, y), hint));
         x += hint.width() + spacing();
         lineHeight = std::max(lineHeight, hint.height());
     }
+    placeLine();
     const QMargins margins = contentsMargins();
     return y + lineHeight - rect.y() + margins.bottom();
 }

@@ -3,13 +3,19 @@
 #include <QFrame>
 
 class QHBoxLayout;
-class QLabel;
+class QVBoxLayout;
 class QToolButton;
 
 namespace brovana::ui {
 
+class ElidedLabel;
+class FlowLayout;
+
 // The title bar of a screen pushed over another: a back button ("screen-back", tooltip "Back"),
-// the title ("screen-title") and trailing actions on the right.
+// the title ("screen-title", cut with an ellipsis when it does not fit) and trailing actions on
+// the right. When the actions would leave the title too little room they move to a row of their
+// own under it, wrapping
+// further when even that row is too narrow.
 class ScreenBar final : public QFrame {
     Q_OBJECT
 public:
@@ -20,14 +26,26 @@ public:
     // Appends a control at the right end.
     void addTrailing(QWidget* widget);
     QToolButton* backButton() const { return m_back; }
+    // Whether the actions stand on a row of their own under the title.
+    bool actionsWrapped() const { return m_wrapped; }
 
 signals:
     void backRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    int actionsWidth() const;
+    void placeActions();
+
     QToolButton* m_back;
-    QLabel* m_title;
-    QHBoxLayout* m_layout;
+    ElidedLabel* m_title;
+    QWidget* m_actions;
+    FlowLayout* m_actionsLayout;
+    QHBoxLayout* m_top;
+    QVBoxLayout* m_column;
+    bool m_wrapped = false;
 };
 
 } // namespace brovana::ui

@@ -456,10 +456,7 @@ QWidget* WorkspaceView::pageContent() {
         card->setObjectName(QStringLiteral("account-page"));
         card->body()->addWidget(
             new RecordDetails(record(m_workspace.session().value("user", Json()))));
-        auto* divider = new QFrame;
-        divider->setFrameShape(QFrame::HLine);
-        divider->setStyleSheet(QStringLiteral("color: #EAE8EE;"));
-        card->body()->addWidget(divider);
+        card->body()->addWidget(ui::divider());
         auto* server = ui::label(QStringLiteral("Server: ") + m_serverUrl, "body-muted");
         server->setObjectName(QStringLiteral("account-server"));
         card->body()->addWidget(server);

@@ -23,6 +23,7 @@
 
 #include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -271,7 +272,13 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
     ASSERT_TRUE(eventually([&] { return counter->display().lastRefreshed().has_value(); }));
     EXPECT_EQ(counter->display().mode(), DisplayMode::CustomerDisplay);
     EXPECT_EQ(counter->display().restaurantName(), "Sandbox Bistro");
+    // The order at the counter shows as the guest reads it, with the full payload folded below.
     QTest::qWait(100);
+    auto* heading = counter->findChild<QLabel*>(QStringLiteral("display-customer-heading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->text().startsWith(QStringLiteral("Order ord-main-")))
+        << heading->text().toStdString();
+    EXPECT_TRUE(heading->isVisibleTo(counter));
     saveScreenshot(&view, QStringLiteral("live-display-customer"));
 
     // The server goes away: the last payload stays under a clear message.
@@ -327,6 +334,29 @@ TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
     ASSERT_FALSE(orderId.empty());
     QTest::qWait(100);
     saveScreenshot(&view, QStringLiteral("guest-menu-receipt"));
+
+    // The receipt's summary names the order; its details fold away on a narrow window, where
+    // they would leave the dishes no room, and the guest's own choice then holds at any width.
+    auto* summary = menuView->findChild<QLabel*>(QStringLiteral("guest-receipt-summary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_TRUE(summary->text().startsWith(QString::fromStdString(orderId)));
+    auto* toggle = menuView->findChild<QPushButton*>(QStringLiteral("guest-receipt-toggle"));
+    ASSERT_NE(toggle, nullptr);
+    const auto detailsShownAt = [&](int width) {
+        view.window()->resize(width, 800);
+        QCoreApplication::processEvents();
+        return menuView->findChild<QWidget*>(QStringLiteral("guest-receipt-scroll"))
+            ->isVisibleTo(menuView);
+    };
+    EXPECT_TRUE(detailsShownAt(1280));
+    EXPECT_FALSE(detailsShownAt(400));
+    EXPECT_EQ(toggle->accessibleName(), QStringLiteral("Show details of your order"));
+    saveScreenshot(&view, QStringLiteral("guest-menu-receipt-narrow"));
+    toggle->click();
+    EXPECT_TRUE(detailsShownAt(400));
+    EXPECT_EQ(toggle->text(), QStringLiteral("Hide details"));
+    toggle->click();
+    EXPECT_FALSE(detailsShownAt(1280));
 
     // Call the waiter: a request for table 1 reaches the restaurant.
     forms.answers.push_back(Json{{"name", "Table one"}});

@@ -1,7 +1,10 @@
 #include "ui/controls.h"
+#include "ui/screen_bar.h"
 #include "ui/theme.h"
+#include "ui/transient_notice.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -32,6 +35,59 @@ TEST(Theme, ContentAddedToAShownScreenKeepsTheThemeFontSizes) {
     EXPECT_EQ(first->fontInfo().pixelSize(), 14);
     EXPECT_EQ(later->fontInfo().pixelSize(), 14);
     EXPECT_EQ(caption->fontInfo().pixelSize(), 12);
+}
+
+// A notice stays centred at the bottom of its window and inside it when the window is resized
+// while it shows (a window made narrow right after an order was placed).
+TEST(TransientNotice, FollowsItsWindowWhenTheWindowIsResized) {
+    QWidget window;
+    ui::applyTheme(&window);
+    window.resize(1280, 800);
+    window.show();
+    ui::showNotice(&window, QStringLiteral("Order ord-main-846 placed."));
+    auto* notice = window.findChild<QLabel*>(QStringLiteral("transient-notice"));
+    ASSERT_NE(notice, nullptr);
+    for (const int width : {1280, 400, 900}) {
+        window.resize(width, 800);
+        QCoreApplication::processEvents();
+        const QRect box = notice->geometry();
+        EXPECT_TRUE(window.rect().contains(box)) << width;
+        EXPECT_LE(std::abs(box.center().x() - window.width() / 2), 1) << width;
+        EXPECT_EQ(box.bottom(), window.height() - 25) << width;
+    }
+}
+
+// A screen bar's actions keep their full size: on a narrow window they move to a row of their own
+// under the title instead of being squeezed over it, and come back beside it when there is room.
+TEST(ScreenBar, ActionsWrapUnderTheTitleOnANarrowWindow) {
+    QWidget window;
+    ui::applyTheme(&window);
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new ui::ScreenBar(QStringLiteral("Kitchen display"));
+    layout->addWidget(bar);
+    layout->addStretch();
+    std::vector<QWidget*> actions{ui::label(QStringLiteral("Updated 5:10:10 AM"), "caption"),
+                                  ui::button(QStringLiteral("Refresh"), "tonal", {}),
+                                  ui::button(QStringLiteral("Exit full screen"), "outlined", {})};
+    for (QWidget* action : actions)
+        bar->addTrailing(action);
+    window.show();
+    for (const auto& [width, wrapped] :
+         {std::pair{1280, false}, {400, true}, {300, true}, {900, false}}) {
+        window.resize(width, 600);
+        QTest::qWait(10);
+        EXPECT_EQ(bar->actionsWrapped(), wrapped) << width;
+        for (QWidget* action : actions) {
+            const QRect box(action->mapTo(bar, QPoint(0, 0)), action->size());
+            EXPECT_GE(action->width(), action->sizeHint().width()) << width;
+            EXPECT_TRUE(bar->rect().contains(box)) << width;
+        }
+        // A caption beside buttons sits on their middle line, not at their top.
+        EXPECT_LE(
+            std::abs(actions[0]->geometry().center().y() - actions[1]->geometry().center().y()), 1)
+            << width;
+    }
+    EXPECT_EQ(bar->title(), QStringLiteral("Kitchen display"));
 }
 
 } // namespace

@@ -61,13 +61,6 @@ protected:
     }
 };
 
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("color: #EAE8EE;"));
-    return line;
-}
-
 // The modal dialog around a wide form. Escape and the window's close button ask the form to
 // cancel, which it refuses while saving; the form's owner closes the dialog.
 class FormDialog final : public QDialog {
@@ -211,12 +204,12 @@ RecordDialog::RecordDialog(RecordForm& form, bool sheet, QWidget* parent)
     layout->setSpacing(12);
     layout->addWidget(title);
     if (sheet)
-        layout->addWidget(divider(this));
+        layout->addWidget(ui::divider(this));
     layout->addWidget(area, 1);
     layout->addWidget(m_error);
     layout->addWidget(m_progress);
     if (sheet)
-        layout->addWidget(divider(this));
+        layout->addWidget(ui::divider(this));
     layout->addLayout(buttons);
 
     const auto submit = [this] {

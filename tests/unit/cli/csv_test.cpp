@@ -39,3 +39,19 @@ TEST(CsvExport, DocumentColumnsAreTheUnionOfKeysWithoutSecrets) {
               "\r\n\r\n");
     EXPECT_EQ(exportCsv(Json::array()), "");
 }
+
+// A secret nested in a record or list cell (a staff profile, a connection's settings) is left out
+// of the file just as a secret column is; everything else in the cell stays.
+TEST(CsvExport, SecretsNestedInsideCellsAreLeftOut) {
+    const Json records = Json::array(
+        {{{"name", "Asha"},
+          {"profile", {{"email", "asha@example.com"}, {"passwordHash", "h"}}},
+          {"connections", Json::array({{{"provider", "ai"}, {"apiKey", "k"}, {"enabled", true}},
+                                       {{"secret", "s"}}})}}});
+    const std::string csv = exportCsv(records);
+    for (const char* secret :
+         {"passwordHash", "apiKey", "secret", "\"\"h\"\"", "\"\"k\"\"", "\"\"s\"\""})
+        EXPECT_EQ(csv.find(secret), std::string::npos) << secret << " in " << csv;
+    for (const char* kept : {"asha@example.com", "\"\"provider\"\":\"\"ai\"\"", "enabled"})
+        EXPECT_NE(csv.find(kept), std::string::npos) << kept << " missing from " << csv;
+}

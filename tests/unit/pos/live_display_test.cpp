@@ -97,6 +97,65 @@ TEST_F(LiveDisplayTest, KitchenReadsTheDbAndTheQueueBoardItsTokens) {
     EXPECT_EQ(queue->queueTokens("Waiting"), (std::vector<std::string>{"W1", "W3"}));
 }
 
+// The customer display reads the order at the counter: item amounts from each item's total (or
+// price × quantity), the currency of the settings, and what is paid and left once paid.
+TEST_F(LiveDisplayTest, TheCustomerDisplaySummarizesTheOrderAtTheCounter) {
+    const Json items = Json::array({{{"qty", 3}, {"name", "Jeera Rice"}, {"total", 472.5}},
+                                    {{"qty", 2}, {"name", "Masala chai"}, {"price", 30}},
+                                    "not a record"});
+    const Json order = {{"orderId", "ord-main-845"},
+                        {"status", "New"},
+                        {"items", items},
+                        {"total", 532.5},
+                        {"paidAmount", 0}};
+    Json paid = order;
+    paid["paidAmount"] = 200.1;
+    paid.erase("status");
+    struct Case {
+        Json payload;
+        std::optional<CustomerOrderSummary> summary;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{{"currentOrder", order}, {"message", "Thank you for dining with us."}},
+         CustomerOrderSummary{"Order ord-main-845 · New",
+                              {{"3 × Jeera Rice", "INR 472.50"}, {"2 × Masala chai", "INR 60.00"}},
+                              "INR 532.50",
+                              std::nullopt,
+                              std::nullopt},
+         "Thank you for dining with us."},
+        {{{"currentOrder", paid}, {"settings", {{"currency", "USD"}}}},
+         CustomerOrderSummary{"Order ord-main-845",
+                              {{"3 × Jeera Rice", "USD 472.50"}, {"2 × Masala chai", "USD 60.00"}},
+                              "USD 532.50",
+                              "USD 200.10",
+                              "USD 332.40"},
+         ""},
+        {{{"currentOrder", nullptr}, {"message", "Welcome"}}, std::nullopt, "Welcome"},
+        {{{"currentOrder", Json::array()}}, std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        server.enqueue(Response::json(200, c.payload));
+        auto counter = display("/api/display/display-main", std::nullopt);
+        run(counter->refresh());
+        ASSERT_EQ(counter->mode(), DisplayMode::CustomerDisplay);
+        const auto summary = counter->customerOrder();
+        ASSERT_EQ(summary.has_value(), c.summary.has_value()) << c.payload.dump();
+        EXPECT_EQ(counter->customerMessage(), c.message);
+        if (!summary)
+            continue;
+        EXPECT_EQ(summary->heading, c.summary->heading);
+        ASSERT_EQ(summary->lines.size(), c.summary->lines.size());
+        for (std::size_t i = 0; i < summary->lines.size(); ++i) {
+            EXPECT_EQ(summary->lines[i].item, c.summary->lines[i].item);
+            EXPECT_EQ(summary->lines[i].amount, c.summary->lines[i].amount);
+        }
+        EXPECT_EQ(summary->total, c.summary->total);
+        EXPECT_EQ(summary->paid, c.summary->paid);
+        EXPECT_EQ(summary->balance, c.summary->balance);
+    }
+}
+
 TEST_F(LiveDisplayTest, AFailedPollKeepsTheLastPayloadUntilAPollSucceeds) {
     auto queue = display("/api/public/main", std::nullopt);
     const Json first = {{"waitlist", Json::array({{{"token", "W1"}, {"status", "Waiting"}}})}};
