@@ -18,7 +18,33 @@ namespace {
 constexpr const char* pageNeedsConnection =
     "This page needs an internet connection. POS, orders and the kitchen keep working offline.";
 
-using OfflineFirstApiTest = FacadeTest;
+class OfflineFirstApiTest : public FacadeTest {
+protected:
+    // Sends a command to outlet o1 through the sender a screen uses, as user u1.
+    Outcome<Json> sendThrough(const std::string& name, const Json& data) {
+        return outcomeOf(
+            sender().send("/api/restaurant", commandBody(name, std::nullopt, data), "o1"));
+    }
+    NativeCommands& sender() {
+        if (!m_sender)
+            m_sender = std::make_unique<NativeCommands>(*api, std::string("u1"));
+        return *m_sender;
+    }
+    // An order taken through the sender while the server is unreachable: its local number.
+    std::string createdOffline() {
+        pull("o1");
+        restaurant.setReachable(false);
+        const auto created = sendThrough("order.create", {{"draft", draft()}});
+        EXPECT_TRUE(created.value) << failureOf(created);
+        return created.value ? label((*created.value)["result"]["orderId"]) : std::string();
+    }
+    static Json cash(double amount) {
+        return Json::array({{{"method", "cash"}, {"amount", amount}}});
+    }
+
+private:
+    std::unique_ptr<NativeCommands> m_sender;
+};
 
 TEST_F(OfflineFirstApiTest, OfflineFailuresCarryTheirMessages) {
     pull("o1");
@@ -221,37 +247,25 @@ TEST_F(OfflineFirstApiTest, CommandWaitsBehindPendingEntriesAndSendsOnceTheyAreG
 // A payment taken online for an order that was created offline and has since been sent names
 // the order by the server's id, as the queued payment would.
 TEST_F(OfflineFirstApiTest, DirectCommandNamesASentOfflineOrderByTheServersId) {
-    pull("o1");
-    restaurant.setReachable(false);
-    NativeCommands sender(*api, std::string("u1"));
-    const auto created = outcomeOf(sender.send(
-        "/api/restaurant", commandBody("order.create", std::nullopt, {{"draft", draft()}}), "o1"));
-    ASSERT_TRUE(created.value);
-    const Json number = (*created.value)["result"]["orderId"];
+    const std::string number = createdOffline();
     restaurant.setReachable(true);
     run(api->sync().syncNow("o1"));
 
-    const Json payments = Json::array({{{"method", "cash"}, {"amount", 100}}});
-    const auto paid = outcomeOf(sender.send(
-        "/api/restaurant",
-        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
-        "o1"));
+    const auto paid = sendThrough("order.pay", {{"orderId", number}, {"payments", cash(100)}});
     ASSERT_TRUE(paid.value) << failureOf(paid);
     EXPECT_EQ(restaurant.commands.back().name, "order.pay");
     EXPECT_EQ(restaurant.commands.back().data["orderId"], "S-1");
-    EXPECT_TRUE(sender.recoveryEntries().empty());
+    EXPECT_TRUE(sender().recoveryEntries().empty());
 
     // Offline again, a payment naming the local number is taken against the sent order: its
     // answer is confirmed (else the outlet would wait for a review that no retry could end)
     // and it is queued under the server's id.
     restaurant.setReachable(false);
-    const auto paidOffline = outcomeOf(sender.send(
-        "/api/restaurant",
-        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
-        "o1"));
+    const auto paidOffline =
+        sendThrough("order.pay", {{"orderId", number}, {"payments", cash(100)}});
     ASSERT_TRUE(paidOffline.value) << failureOf(paidOffline);
     EXPECT_EQ((*paidOffline.value)["result"]["orderId"], "S-1");
-    EXPECT_TRUE(sender.recoveryEntries().empty());
+    EXPECT_TRUE(sender().recoveryEntries().empty());
     const auto queued = outbox();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].data["orderId"], "S-1");
@@ -262,22 +276,12 @@ TEST_F(OfflineFirstApiTest, DirectCommandNamesASentOfflineOrderByTheServersId) {
 // number. A payment naming that number while offline is taken against it, confirmed, and
 // queued under the server's id.
 TEST_F(OfflineFirstApiTest, OfflinePaymentFindsASentOrderStillHeldUnderItsLocalNumber) {
-    pull("o1");
-    restaurant.setReachable(false);
-    NativeCommands sender(*api, std::string("u1"));
-    const auto created = outcomeOf(sender.send(
-        "/api/restaurant", commandBody("order.create", std::nullopt, {{"draft", draft()}}), "o1"));
-    ASSERT_TRUE(created.value) << failureOf(created);
-    const std::string number = label((*created.value)["result"]["orderId"]);
+    const std::string number = createdOffline();
     run(api->database().markSent(outbox()[0].seq, std::string("S-7")));
 
-    const Json payments = Json::array({{{"method", "cash"}, {"amount", 100}}});
-    const auto paid = outcomeOf(sender.send(
-        "/api/restaurant",
-        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
-        "o1"));
+    const auto paid = sendThrough("order.pay", {{"orderId", number}, {"payments", cash(100)}});
     ASSERT_TRUE(paid.value) << failureOf(paid);
-    EXPECT_TRUE(sender.recoveryEntries().empty());
+    EXPECT_TRUE(sender().recoveryEntries().empty());
     const Json orders = (*paid.value)["db"]["orders"];
     ASSERT_EQ(orders.size(), 1u);
     EXPECT_EQ(orders[0]["id"], number);
@@ -291,20 +295,12 @@ TEST_F(OfflineFirstApiTest, OfflinePaymentFindsASentOrderStillHeldUnderItsLocalN
 // the server is gone: it is queued on its own and reaches the server naming the order by the
 // id the server gave it.
 TEST_F(OfflineFirstApiTest, ReplayedPaymentForAWaitingOrderNamesItByTheServersId) {
-    pull("o1");
-    restaurant.setReachable(false);
-    NativeCommands sender(*api, std::string("u1"));
-    const auto created = outcomeOf(sender.send(
-        "/api/restaurant", commandBody("order.create", std::nullopt, {{"draft", draft()}}), "o1"));
-    ASSERT_TRUE(created.value) << failureOf(created);
-    const Json number = (*created.value)["result"]["orderId"];
-
-    const Json pay = commandBody(
-        "order.pay", std::nullopt,
-        {{"orderId", number}, {"payments", Json::array({{{"method", "cash"}, {"amount", 40}}})}});
-    api->mutationQueue().acquireKey(sender.signature("/api/restaurant", pay, "o1", std::nullopt),
+    const std::string number = createdOffline();
+    const Json pay =
+        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", cash(40)}});
+    api->mutationQueue().acquireKey(sender().signature("/api/restaurant", pay, "o1", std::nullopt),
                                     "/api/restaurant", pay, "o1", std::nullopt);
-    EXPECT_EQ(valueOf(sender.replayPending({"o1"})), 1);
+    EXPECT_EQ(valueOf(sender().replayPending({"o1"})), 1);
 
     restaurant.setReachable(true);
     run(api->sync().syncNow("o1"));
