@@ -1,9 +1,9 @@
 #include "pages/overview_page.h"
 
 #include "core/records.h"
-#include "pages/page_snapshot.h"
 #include "records/record_columns.h"
 #include "records/record_rows.h"
+#include "reports/report_rules.h"
 #include "workspace/native_workspace.h"
 #include "workspace/thread_pool.h"
 
@@ -17,11 +17,6 @@ struct OverviewOutcome {
     std::vector<std::string> statuses;
     std::vector<std::string> columns;
 };
-
-// The first member of a dotted collection path ("recruitment.jobs" lives in "recruitment").
-std::string topMember(const std::string& collection) {
-    return collection.substr(0, collection.find('.'));
-}
 
 } // namespace
 
@@ -48,49 +43,31 @@ void OverviewPage::refresh() {
 
 QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
     QPointer<OverviewPage> self(this);
-    const int number = ++m_requests;
     m_computing = true;
     emit changed();
 
-    std::vector<std::string> members{topMember(m_page.collection)};
-    if (orderPage())
-        members.emplace_back("refunds");
-    auto copying = snapshotPageData(m_workspace, std::move(members));
-    std::shared_ptr<const Json> snapshot = co_await copying;
-    if (!self || number != m_requests) {
-        releaseInBackground(std::move(snapshot));
-        co_return;
-    }
-    if (!snapshot) {
-        m_requested.reset();
-        refresh();
-        co_return;
-    }
     RowFilters filters;
     filters.search = std::get<1>(inputs).toStdString();
     filters.status = std::get<2>(inputs).toStdString();
     filters.from = std::get<3>(inputs);
     filters.to = std::get<4>(inputs);
-    auto work = [snapshot = std::move(snapshot), page = m_page, filters,
-                 user = atPath(m_workspace->session(), "user"), orders = orderPage()]() mutable {
-        auto rows = std::make_shared<const Json>(pageRows(page, *snapshot, user, filters));
+    std::function<OverviewOutcome()> work = [data = m_workspace->sharedPageData(), page = m_page,
+                                             filters, user = atPath(m_workspace->session(), "user"),
+                                             orders = orderPage()] {
+        auto rows = std::make_shared<const Json>(pageRows(page, *data, user, filters));
         auto summary = std::make_shared<const OverviewSummary>(
-            summarizeOverview(*rows, atPath(*snapshot, "refunds"), orders));
-        OverviewOutcome result{rows, summary, statusChoices(*rows, filters.status),
+            summarizeOverview(*rows, reports::member(*data, "refunds"), orders));
+        return OverviewOutcome{rows, summary, statusChoices(*rows, filters.status),
                                chooseColumns(page.kind, *rows)};
-        snapshot.reset();
-        return result;
     };
-    auto computing = onThreadPool<OverviewOutcome>(std::move(work));
-    OverviewOutcome outcome = co_await std::move(computing);
-    if (!self || number != m_requests) {
-        releaseInBackground(std::move(outcome));
+    auto computing = m_computations.run(std::move(work));
+    std::optional<OverviewOutcome> outcome = co_await std::move(computing);
+    if (!self || !outcome)
         co_return;
-    }
-    releaseInBackground(std::exchange(m_rows, outcome.rows));
-    m_summary = *outcome.summary;
-    m_statuses = std::move(outcome.statuses);
-    m_columns = std::move(outcome.columns);
+    releaseInBackground(std::exchange(m_rows, std::move(outcome->rows)));
+    m_summary = *outcome->summary;
+    m_statuses = std::move(outcome->statuses);
+    m_columns = std::move(outcome->columns);
     m_computing = false;
     emit changed();
 }

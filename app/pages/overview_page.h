@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "model/native_page.h"
+#include "pages/latest_computation.h"
 #include "pages/overview_summary.h"
 
 #include <QCoro/QCoroTask>
@@ -19,8 +20,8 @@ class NativeWorkspace;
 
 // An analytics overview (kind "reports") without widgets: the page's rows as its record table
 // selects them (search, status and date range included) and the summary of the counted rows,
-// computed on the thread pool from a copy of the page's collection (and the refunds on order
-// pages). A newer computation supersedes an older one, whose result is dropped.
+// computed on the thread pool over the shared page data. A newer computation supersedes an older
+// one, whose result is dropped.
 class OverviewPage final : public QObject {
     Q_OBJECT
 public:
@@ -55,7 +56,7 @@ private:
     QPointer<NativeWorkspace> m_workspace;
     NativePage m_page;
     std::optional<Inputs> m_requested;
-    int m_requests = 0;
+    LatestComputation m_computations;
     bool m_computing = false;
     std::shared_ptr<const Json> m_rows;
     OverviewSummary m_summary;

@@ -2,6 +2,7 @@
 
 #include "core/records.h"
 #include "reports/local_calendar.h"
+#include "reports/report_rules.h"
 
 #include <algorithm>
 #include <map>
@@ -11,13 +12,13 @@ namespace brovana {
 namespace {
 
 bool isCounted(const Json& row) {
-    const std::string status = label(atPath(row, "status"));
+    const std::string status = label(reports::member(row, "status"));
     return status != "Cancelled" && status != "Voided";
 }
 
 std::string breakdownKey(const Json& row) {
     for (const auto key : {"type", "status"}) {
-        std::string text = label(atPath(row, key));
+        std::string text = label(reports::member(row, key));
         if (!text.empty())
             return text;
     }
@@ -39,7 +40,7 @@ OverviewSummary summarizeOverview(const Json& rows, const Json& refunds, bool or
         if (!row.is_object() || !isCounted(row))
             continue;
         ++summary.records;
-        const double total = number(atPath(row, "total"));
+        const double total = number(reports::member(row, "total"));
         const std::string key = breakdownKey(row);
         auto group = std::ranges::find(summary.breakdown, key, &BreakdownGroup::name);
         if (group == summary.breakdown.end())
@@ -48,13 +49,14 @@ OverviewSummary summarizeOverview(const Json& rows, const Json& refunds, bool or
         if (!orderPage)
             continue;
         summary.sales += total;
-        summary.collected += number(atPath(row, "paidAmount"));
+        summary.collected += number(reports::member(row, "paidAmount"));
         if (const std::string day = calendar.dayKey(row); isDate(day))
             byDay[day] += total;
     }
     if (orderPage) {
-        for (const Json& refund : records(refunds))
-            summary.refunds += number(atPath(refund, "amount"));
+        if (refunds.is_array())
+            for (const Json& refund : refunds)
+                summary.refunds += number(reports::member(refund, "amount"));
         for (const auto& [day, sales] : byDay)
             summary.salesByDay.push_back({day, sales});
     }

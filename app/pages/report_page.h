@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "pages/latest_computation.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -17,10 +18,9 @@ namespace brovana {
 class NativeWorkspace;
 
 // A report page without widgets: the rows of one report over the workspace's current page data
-// and date range. The rows are computed on the thread pool from a copy of the collections the
-// report reads; a newer computation (the data or the dates changed) supersedes an older one,
-// whose rows are dropped. Nothing is cached: every change of the data or the dates computes
-// again.
+// and date range. The rows are computed on the thread pool over the shared page data; a newer
+// computation (the data or the dates changed) supersedes an older one, whose rows are dropped.
+// Nothing is cached: every change of the data or the dates computes again.
 class ReportPage final : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +45,7 @@ public:
     // Export is offered for the rows on screen once they are current.
     bool canExport() const { return !m_computing && rowCount() > 0; }
     // Computations started, including superseded ones.
-    int computations() const { return m_requests; }
+    int computations() const { return m_computations.started(); }
 
 signals:
     void changed();
@@ -57,7 +57,7 @@ private:
     QPointer<NativeWorkspace> m_workspace;
     std::string m_reportId;
     std::optional<Inputs> m_requested;
-    int m_requests = 0;
+    LatestComputation m_computations;
     bool m_computing = false;
     std::shared_ptr<const Json> m_rows;
     std::vector<std::string> m_columns;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <unordered_map>
 
 namespace brovana {
 
@@ -18,6 +19,17 @@ constexpr std::array<std::string_view, 24> preferredColumns{
 constexpr std::size_t maxPreferred = 7;
 constexpr std::size_t maxOwnKeys = 5;
 constexpr std::array<std::string_view, 3> moneyKeys{"price", "amount", "total"};
+
+// Where each preferred key stands among them.
+const std::unordered_map<std::string_view, std::size_t>& preferredIndex() {
+    static const auto index = [] {
+        std::unordered_map<std::string_view, std::size_t> positions;
+        for (std::size_t at = 0; at < preferredColumns.size(); ++at)
+            positions.emplace(preferredColumns[at], at);
+        return positions;
+    }();
+    return index;
+}
 
 bool present(const Json& value) {
     return !value.is_null();
@@ -40,13 +52,37 @@ std::vector<std::string> chooseColumns(std::string_view kind, const Json& rows) 
             columns.push_back(key);
         return columns;
     }
-    for (const auto key : preferredColumns) {
+    // One pass over the rows' keys: asking each row for each preferred key would walk all the
+    // rows' keys once per key that no row holds. A row with the same keys as the one before adds
+    // nothing, and comparing keys is cheaper than looking them up.
+    std::array<bool, preferredColumns.size()> held{};
+    std::size_t heldCount = 0;
+    const Json::object_t* lastShape = nullptr;
+    const auto sameKeys = [](const Json::object_t& a, const Json::object_t& b) {
+        return std::ranges::equal(a, b, {}, &Json::object_t::value_type::first,
+                                  &Json::object_t::value_type::first);
+    };
+    for (const Json* row : all) {
+        const auto& members = row->get_ref<const Json::object_t&>();
+        if (lastShape && sameKeys(members, *lastShape))
+            continue;
+        lastShape = &members;
+        for (const auto& entry : members) {
+            const auto found = preferredIndex().find(std::string_view(entry.first));
+            if (found == preferredIndex().end())
+                continue;
+            bool& mark = held[found->second];
+            heldCount += mark ? 0 : 1;
+            mark = true;
+        }
+        if (heldCount == preferredColumns.size())
+            break;
+    }
+    for (std::size_t index = 0; index < preferredColumns.size(); ++index) {
         if (columns.size() == maxPreferred)
             break;
-        const bool held =
-            std::ranges::any_of(all, [&](const Json* row) { return row->contains(key); });
-        if (held)
-            columns.emplace_back(key);
+        if (held[index])
+            columns.emplace_back(preferredColumns[index]);
     }
     if (!columns.empty())
         return columns;

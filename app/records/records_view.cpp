@@ -16,6 +16,7 @@
 #include "ui/icons.h"
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
+#include "workspace/thread_pool.h"
 
 #include <QCoro/QCoroTask>
 #include <QHBoxLayout>
@@ -77,9 +78,7 @@ RecordsView::RecordsView(NativeWorkspace& workspace, bool wide, QWidget* parent)
             [this] { QCoro::connect(m_commands->edit(), this, [] {}); });
     connect(m_toolbar, &RecordsToolbar::exportRequested, this, [this] {
         const std::string pageId = m_workspace.page() ? m_workspace.page()->id : std::string();
-        QCoro::connect(
-            exportPageRows(this, &m_workspace, pageId, std::make_shared<const Json>(m_rows)), this,
-            [] {});
+        QCoro::connect(exportPageRows(this, &m_workspace, pageId, m_rows), this, [] {});
     });
     connect(m_table, &RecordTable::detailsRequested, this, &RecordsView::openDetails);
     connect(m_cards, &RecordCards::detailsRequested, this, &RecordsView::openDetails);
@@ -127,13 +126,16 @@ void RecordsView::render() {
         .from = m_workspace.dateFrom(),
         .to = m_workspace.dateTo(),
     };
-    m_rows =
-        pageRows(current, m_workspace.pageData(), atPath(m_workspace.session(), "user"), filters);
-    const int count = int(m_rows.size());
+    releaseInBackground(std::exchange(
+        m_rows,
+        std::make_shared<const Json>(pageRows(current, m_workspace.pageData(),
+                                              atPath(m_workspace.session(), "user"), filters))));
+    const Json& rows = *m_rows;
+    const int count = int(rows.size());
 
     m_toolbar->setPage(current.id);
     m_toolbar->setCompact(!m_wide);
-    m_toolbar->setState(statusChoices(m_rows, filters.status), m_workspace.statusFilter(), count);
+    m_toolbar->setState(statusChoices(rows, filters.status), m_workspace.statusFilter(), count);
     m_toolbar->setAdd(page && addsRecords(*page, !m_workspace.outlets().empty()),
                       !m_workspace.busy());
     const bool attendance = current.id.ends_with("/attendance");
@@ -145,20 +147,20 @@ void RecordsView::render() {
     for (QPushButton* button : {m_checkIn, m_checkOut, m_riderAvailability})
         button->setEnabled(!m_workspace.busy());
 
-    const std::vector<std::string> columns = chooseColumns(current.kind, m_rows);
+    const std::vector<std::string> columns = chooseColumns(current.kind, rows);
     const bool any = count > 0;
     if (m_board) {
         m_board->setVisible(any);
         if (any)
-            m_board->setRows(m_rows);
+            m_board->setRows(rows);
     }
     m_table->setVisible(any && m_wide && !m_board);
     m_cards->setVisible(any && !m_wide && !m_board);
     if (any && m_wide && !m_board)
-        m_table->setRows(m_rows, columns);
+        m_table->setRows(rows, columns);
     else
         m_table->setRows(Json::array(), {});
-    m_cards->setRows(any && !m_wide && !m_board ? m_rows : Json::array(), columns);
+    m_cards->setRows(any && !m_wide && !m_board ? rows : Json::array(), columns);
     if (any) {
         if (m_empty)
             m_empty->hide();

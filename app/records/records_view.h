@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <QWidget>
+#include <memory>
 #include <string>
 
 class QLabel;
@@ -45,7 +46,7 @@ public:
     // Shows the rows on this board (made a child of the view) instead of the table and cards.
     void setBoard(RecordsBoard* board);
     // The rows on screen, after every filter.
-    const Json& rows() const { return m_rows; }
+    const Json& rows() const { return *m_rows; }
     bool wide() const { return m_wide; }
     void openDetails(const Json& record);
 
@@ -60,7 +61,8 @@ private:
     QWidget* buildPageButtons();
 
     NativeWorkspace& m_workspace;
-    Json m_rows = Json::array();
+    // Shared with a running export, which writes them on another thread.
+    std::shared_ptr<const Json> m_rows = std::make_shared<const Json>(Json::array());
     bool m_wide;
     std::string m_emptyTitle;
     RecordCommands* m_commands;

@@ -23,6 +23,9 @@ MetricCard::MetricCard(const QString& label, const QString& value, std::string_v
     , m_value(ui::label(value, "headline")) {
     setAccessibleName(label);
     m_value->setObjectName(QStringLiteral("metric-value"));
+    // The value's width follows the card's (fitValue shrinks the text); its text at the largest
+    // size must not hold the card, and the page, wider than a narrow window.
+    m_value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* caption = ui::label(label, "body-muted");
     caption->setObjectName(QStringLiteral("metric-label"));
     body()->setSpacing(6);

@@ -140,6 +140,8 @@ public:
     const std::optional<std::string>& outletId() const { return m_outletId; }
     const Json& pageResponse() const { return *m_pageResponse; }
     const Json& pageData() const { return *m_pageData; }
+    // The same, for work on another thread: never changed, only replaced.
+    const std::shared_ptr<const Json>& sharedPageData() const { return m_pageData; }
     // Changes whenever pageData is replaced or cleared.
     int pageDataVersion() const { return m_pageDataVersion; }
     bool loading() const { return m_loading; }

@@ -2,13 +2,14 @@
 // workspace screen does: the time until the first rows are painted, and the longest time the
 // event loop did not run meanwhile (a 1 ms timer measures the gaps between its ticks). Run with
 // --benchmark_filter=... to pick pages; page/<report id> for the reports, overview for the
-// analytics page.
+// analytics page, idle for the window with nothing to do.
 #include "api/tovik_api.h"
 #include "model/native_page.h"
 #include "pages/overview_page.h"
 #include "pages/overview_page_view.h"
 #include "pages/report_page.h"
 #include "pages/report_page_view.h"
+#include "platform/background_threads.h"
 #include "reports/restaurant_report.h"
 #include "support/fake_platform.h"
 #include "ui/theme.h"
@@ -18,13 +19,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 
 using namespace brovana;
@@ -66,8 +67,9 @@ Screen& screen() {
 }
 
 // The gaps between the ticks of a 1 ms timer: how long the event loop did not run, by the wall
-// clock and by this thread's processor time (which leaves out the time other programs of a busy
-// machine had the processor).
+// clock, by this thread's processor time (which leaves out the time other programs of a busy
+// machine had the processor) and by the time this thread was ready to run but waited for a
+// processor.
 class StallMeter {
 public:
     StallMeter() {
@@ -86,6 +88,10 @@ public:
         tick();
         return double(m_longestCpu) / 1e6;
     }
+    double longestWaitMs() {
+        tick();
+        return double(m_longestWait) / 1e6;
+    }
 
 private:
     static qint64 threadCpuNanoseconds() {
@@ -94,13 +100,25 @@ private:
         return qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     }
 
+    // The time this thread spent ready to run on a run queue, from the scheduler's statistics.
+    static qint64 threadWaitNanoseconds() {
+        std::ifstream stats("/proc/thread-self/schedstat");
+        qint64 running = 0;
+        qint64 waiting = 0;
+        stats >> running >> waiting;
+        return waiting;
+    }
+
     void tick() {
         const qint64 now = m_clock.nsecsElapsed();
         const qint64 cpu = threadCpuNanoseconds();
+        const qint64 wait = threadWaitNanoseconds();
         m_longest = std::max(m_longest, now - m_last);
         m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
+        m_longestWait = std::max(m_longestWait, wait - m_lastWait);
         m_last = now;
         m_lastCpu = cpu;
+        m_lastWait = wait;
     }
 
     QTimer m_timer;
@@ -109,6 +127,8 @@ private:
     qint64 m_longest = 0;
     qint64 m_lastCpu = threadCpuNanoseconds();
     qint64 m_longestCpu = 0;
+    qint64 m_lastWait = threadWaitNanoseconds();
+    qint64 m_longestWait = 0;
 };
 
 // Runs the event loop until the condition holds (checked whenever the controller changes).
@@ -137,6 +157,7 @@ struct Opening {
     double firstRowsCpuMs;
     double longestStallMs;
     double longestStallCpuMs;
+    double longestStallWaitMs;
 };
 
 // Opens a page view in the window, waits for its rows and paints them; then closes it and lets
@@ -153,9 +174,9 @@ template <typename View> Opening open(const std::function<View*()>& make) {
     waitUntil(controller, [&] { return !controller.computing() && controller.rows(); });
     s.window.repaint();
     const Opening opening{double(clock.nsecsElapsed()) / 1e6, processCpuMs() - cpuStart,
-                          stalls.longestMs(), stalls.longestCpuMs()};
+                          stalls.longestMs(), stalls.longestCpuMs(), stalls.longestWaitMs()};
     delete view;
-    QThreadPool::globalInstance()->waitForDone();
+    backgroundPool().waitForDone();
     return opening;
 }
 
@@ -170,11 +191,13 @@ template <typename View> void measure(benchmark::State& state, const std::functi
     }
     double longest = 0;
     double longestCpu = 0;
+    double longestWait = 0;
     double first = 0;
     double firstCpu = 0;
     for (const Opening& o : openings) {
         longest = std::max(longest, o.longestStallMs);
         longestCpu = std::max(longestCpu, o.longestStallCpuMs);
+        longestWait = std::max(longestWait, o.longestStallWaitMs);
         first += o.firstRowsMs;
         firstCpu += o.firstRowsCpuMs;
     }
@@ -182,6 +205,7 @@ template <typename View> void measure(benchmark::State& state, const std::functi
     state.counters["first_rows_cpu_ms"] = openings.empty() ? 0 : firstCpu / double(openings.size());
     state.counters["longest_stall_ms"] = longest;
     state.counters["longest_stall_cpu_ms"] = longestCpu;
+    state.counters["longest_stall_wait_ms"] = longestWait;
 }
 
 void reportPage(benchmark::State& state, std::string id) {
@@ -200,6 +224,21 @@ void overviewPage(benchmark::State& state) {
     page.kind = "reports";
     measure<OverviewPageView>(state,
                               [&] { return new OverviewPageView(screen().workspace, page); });
+}
+
+// The event loop of the same window with nothing to do, for as long as an opening takes: the
+// gaps a busy machine causes by itself, to read the openings' gaps against.
+void idleWindow(benchmark::State& state) {
+    for (auto _ : state) {
+        StallMeter stalls;
+        QEventLoop loop;
+        QTimer::singleShot(std::chrono::seconds(1), &loop, &QEventLoop::quit);
+        loop.exec();
+        state.SetIterationTime(1);
+        state.counters["longest_stall_ms"] = stalls.longestMs();
+        state.counters["longest_stall_cpu_ms"] = stalls.longestCpuMs();
+        state.counters["longest_stall_wait_ms"] = stalls.longestWaitMs();
+    }
 }
 
 } // namespace
@@ -221,6 +260,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("overview", overviewPage)
         ->UseManualTime()
         ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("idle", idleWindow)
+        ->UseManualTime()
+        ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
     theScreen = std::make_unique<Screen>();
     benchmark::RunSpecifiedBenchmarks();

@@ -169,7 +169,11 @@ TEST_F(ReportPagesScreen, AnalyticsOverviewWithItsChartWideAndNarrow) {
     resize({400, 1000});
     ASSERT_NE(overviewView(), nullptr);
     test::saveScreenshot(view.get(), QStringLiteral("overview-400x1000"));
-    QScrollBar* scroll = find<QScrollArea>(QStringLiteral("workspace-body"))->verticalScrollBar();
+    auto* body = find<QScrollArea>(QStringLiteral("workspace-body"));
+    // Narrow, the page fits the body's width: it scrolls down, not sideways.
+    EXPECT_FALSE(body->horizontalScrollBar()->isVisible());
+    EXPECT_LE(page->width(), body->viewport()->width());
+    QScrollBar* scroll = body->verticalScrollBar();
     scroll->setValue(scroll->maximum());
     test::saveScreenshot(view.get(), QStringLiteral("overview-400x1000-end"));
 }

@@ -5,6 +5,7 @@
 #include "pages/report_page.h"
 #include "pages/report_page_view.h"
 #include "reports/restaurant_report.h"
+#include "workspace/thread_pool.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -19,7 +20,13 @@
 #include <QTableView>
 #include <QTest>
 #include <QThreadPool>
+#include <QtGlobal>
 #include <gtest/gtest.h>
+
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 namespace brovana {
 namespace {
@@ -197,7 +204,7 @@ TEST_F(ReportPageTest, SupersededComputationIsDropped) {
         if (!page.computing() && page.rows())
             shown.push_back(page.rows()->size());
     });
-    QThreadPool& pool = *QThreadPool::globalInstance();
+    QThreadPool& pool = backgroundPool();
     const int threads = pool.maxThreadCount();
     QSemaphore gate;
     for (int thread = 0; thread < threads; ++thread)
@@ -220,6 +227,20 @@ TEST_F(ReportPageTest, SupersededComputationIsDropped) {
     page.refresh();
     EXPECT_EQ(page.computations(), 3);
 }
+
+#ifdef Q_OS_LINUX
+// The window's thread keeps a processor while a report computes: the work runs below its
+// priority.
+TEST(BackgroundWork, RunsBelowTheWindowThreadsPriority) {
+    const int window = getpriority(PRIO_PROCESS, gettid());
+    std::optional<int> work;
+    QCoro::connect(onThreadPool<int>([] { return getpriority(PRIO_PROCESS, gettid()); }), qApp,
+                   [&](int nice) { work = nice; });
+    ASSERT_TRUE(waitFor([&] { return work.has_value(); }));
+    EXPECT_GT(*work, window);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, gettid()), window);
+}
+#endif
 
 TEST_F(ReportPageTest, UnknownReportShowsWhy) {
     ReportPageView* view = open("sales-by-week");

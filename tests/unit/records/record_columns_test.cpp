@@ -20,6 +20,11 @@ TEST(RecordColumns, Choice) {
     EXPECT_EQ(chooseColumns("records", many),
               (Columns{"name", "title", "status", "role", "email", "phone", "category"}));
 
+    // Rows of one shape, then one with another preferred key.
+    const Json shapes = Json::parse(R"([{"name": "A", "x": 1}, {"name": "B", "x": 2},
+                                         {"name": "C", "x": 3}, {"x": 4, "email": "e"}])");
+    EXPECT_EQ(chooseColumns("records", shapes), (Columns{"name", "email"}));
+
     // None of the preferred keys: up to five scalar keys of the first row.
     const Json own = Json::parse(R"([{"a": 1, "lines": [1], "b": "x", "meta": {}, "c": null,
                                       "d": 2.5, "e": false, "f": 6}])");
