@@ -21,6 +21,8 @@ struct RequestOptions {
     std::chrono::milliseconds timeout{20000};
     // When set, the limit for reaching the server and sending the request.
     std::optional<std::chrono::milliseconds> connectTimeout;
+    // An earlier attempt may have sent this change under the same idempotency key.
+    bool mayHaveBeenSent = false;
 };
 
 } // namespace brovana

@@ -4,6 +4,7 @@
 #include "offline/sqlite_connection.h"
 
 #include <QLoggingCategory>
+#include <algorithm>
 #include <vector>
 
 namespace brovana {
@@ -42,10 +43,43 @@ std::vector<std::int64_t> readableRowIds(SqliteConnection& db, const SalvagedTab
     return ids;
 }
 
+std::vector<std::string> columnNames(SqliteConnection& db, const std::string& schema,
+                                     const char* table) {
+    std::vector<std::string> names;
+    Statement columns = db.prepare("PRAGMA " + schema + ".table_info(" + table + ")");
+    while (columns.step())
+        names.push_back(columns.text(1));
+    return names;
+}
+
+// The columns both tables have, quoted: a file of an earlier layout lacks the newer ones.
+std::string sharedColumns(SqliteConnection& db, const SalvagedTable& table) {
+    const std::vector<std::string> damaged = columnNames(db, "damaged", table.name);
+    std::string list;
+    for (const std::string& name : columnNames(db, "main", table.name)) {
+        if (std::find(damaged.begin(), damaged.end(), name) == damaged.end())
+            continue;
+        if (!list.empty())
+            list += ", ";
+        list += '"' + name + '"';
+    }
+    return list;
+}
+
 // Copies each readable row on its own, so that a damaged page costs only its rows.
 std::int64_t copyRows(SqliteConnection& db, const SalvagedTable& table) {
-    const std::string copy = std::string("INSERT OR IGNORE INTO main.") + table.name +
-                             " SELECT * FROM damaged." + table.name + " WHERE rowid = ?1";
+    std::string columns;
+    try {
+        columns = sharedColumns(db, table);
+    } catch (const DatabaseError& error) {
+        qCWarning(logSalvage) << "the columns of" << table.name
+                              << "could not be read:" << error.what();
+    }
+    if (columns.empty())
+        return 0;
+    const std::string copy = std::string("INSERT OR IGNORE INTO main.") + table.name + " (" +
+                             columns + ") SELECT " + columns + " FROM damaged." + table.name +
+                             " WHERE rowid = ?1";
     std::int64_t copied = 0;
     for (const std::int64_t id : readableRowIds(db, table)) {
         try {

@@ -22,6 +22,9 @@ struct OutboxEntry {
     std::optional<std::string> lastError;
     // Attempts that ended in a failure or a refusal.
     std::int64_t attempts = 0;
+    // What a direct attempt sent under the key, to be sent again as it is (none for an entry
+    // that was only ever queued).
+    std::optional<Json> sentData;
 };
 
 // A kitchen print job.

@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(logLocalStore, "brovana.offline.database", QtWarningMsg)
 
 namespace {
 
-constexpr int schemaVersion = 2;
+constexpr int schemaVersion = 3;
 // 64 MiB of 4 KiB pages: a few saves of a 10,000-order workspace.
 constexpr int walCheckpointPages = 16384;
 
@@ -78,6 +78,12 @@ CREATE TABLE offline_changes (
 ALTER TABLE outbox ADD COLUMN pushed_at TEXT;
 )sql";
 
+// Version 3: the data a direct attempt sent under the entry's key, when it may have reached the
+// server; the entry is then sent again exactly so.
+constexpr const char* upgradeToVersion3 = R"sql(
+ALTER TABLE outbox ADD COLUMN sent_data TEXT;
+)sql";
+
 // A plain copy left by an encryption that stopped before it could remove it.
 std::string plainBackup(const std::string& path) {
     return path + ".plain-backup";
@@ -121,11 +127,13 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
                      "PRAGMA wal_autocheckpoint = " +
                      std::to_string(walCheckpointPages));
-    if (version == "0" || version == "1") {
+    if (version == "0" || version == "1" || version == "2") {
         Transaction transaction(*connection);
         if (version == "0")
             connection->exec(schema);
-        connection->exec(upgradeToVersion2);
+        if (version != "2")
+            connection->exec(upgradeToVersion2);
+        connection->exec(upgradeToVersion3);
         connection->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
         transaction.commit();
     }

@@ -103,13 +103,15 @@ std::int64_t LocalStore::drawOrderNumber() {
 
 std::int64_t LocalStore::queueOffline(const OfflineCommand& command, const OfflineEffect& effect,
                                       Instant now) {
-    if (effect.paysOrder) {
+    // A payment joins a queued order that no one has sent yet; one that may have reached the
+    // server already, or that may have itself, is queued on its own.
+    if (effect.paysOrder && !command.sentData) {
         std::optional<std::pair<std::int64_t, Json>> order;
         {
             Statement open = m_connection->prepare(
                 "SELECT seq, data FROM outbox WHERE outlet_id = ?1 AND status = 'pending' AND "
-                "command = 'order.create' AND local_ref = ?2 AND pushed_at IS NULL ORDER BY seq "
-                "LIMIT 1");
+                "command = 'order.create' AND local_ref = ?2 AND pushed_at IS NULL AND "
+                "sent_data IS NULL ORDER BY seq LIMIT 1");
             open.bind(1, command.outletId).bind(2, *effect.paysOrder);
             if (open.step())
                 order.emplace(open.integer(0), decode(open.textView(1)));
@@ -129,7 +131,14 @@ std::int64_t LocalStore::queueOffline(const OfflineCommand& command, const Offli
     }
     enqueue(command.command, effect.queuedData, command.idempotencyKey, effect.localRef,
             command.outletId, command.recordedAt, now);
-    return m_connection->lastInsertRowid();
+    const std::int64_t seq = m_connection->lastInsertRowid();
+    if (command.sentData) {
+        m_connection->prepare("UPDATE outbox SET sent_data = ?1 WHERE seq = ?2")
+            .bind(1, command.sentData->dump())
+            .bind(2, seq)
+            .run();
+    }
+    return seq;
 }
 
 std::optional<PushClaim> LocalStore::claimForPush(std::int64_t seq, Instant now) {

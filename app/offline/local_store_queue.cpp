@@ -9,16 +9,20 @@ namespace {
 
 constexpr const char* outboxColumns =
     "SELECT seq, outlet_id, command, data, idempotency_key, recorded_at, local_ref, last_error, "
-    "status, attempts, server_ref FROM outbox ";
+    "status, attempts, server_ref, sent_data FROM outbox ";
 
 OutboxEntry outboxEntry(const Statement& row) {
     const bool wellTyped =
         row.isInteger(0) && row.isText(8) && row.isInteger(9) && (row.isNull(10) || row.isText(10));
     Json data = Json::parse(row.text(3), nullptr, false);
-    if (!wellTyped || !data.is_object())
+    std::optional<Json> sentData;
+    if (!row.isNull(11))
+        sentData = Json::parse(row.text(11), nullptr, false);
+    if (!wellTyped || !data.is_object() || (sentData && !sentData->is_object()))
         throw DatabaseError("Malformed outbox row.", 0);
-    return {row.integer(0), row.text(1),         row.text(2),         std::move(data), row.text(4),
-            row.text(5),    row.optionalText(6), row.optionalText(7), row.integer(9)};
+    return {row.integer(0), row.text(1),        row.text(2),         std::move(data),
+            row.text(4),    row.text(5),        row.optionalText(6), row.optionalText(7),
+            row.integer(9), std::move(sentData)};
 }
 
 } // namespace

@@ -22,6 +22,9 @@ struct OfflineCommand {
     std::string newDeviceId;
     // Whether the command takes the terminal's next local order number.
     bool takesOrderNumber = false;
+    // The data an attempt to send the command directly sent under its key, when that attempt
+    // may have reached the server: the entry is sent again with exactly this data.
+    std::optional<Json> sentData;
 };
 
 // What a command is decided on: the stored workspace with its local rows, the terminal

@@ -142,10 +142,13 @@ QCoro::Task<Json> NativeCommands::sendNow(std::string path, Json body,
     const bool durable =
         path == restaurantPath && body.value("command", Json()).is_string() && !who.empty();
 
+    // Tried before: that attempt may have reached the server under the same key.
+    bool retry = false;
     if (path == restaurantPath && !who.empty()) {
         for (const QueuedMutation& entry : recoveryEntries(outletId)) {
             if (entry.signature != sig || entry.status == mutation_status::rejected)
                 throw ApiException(text::reviewFirst);
+            retry = true;
         }
     }
 
@@ -169,6 +172,7 @@ QCoro::Task<Json> NativeCommands::sendNow(std::string path, Json body,
         options.idempotencyKey = key;
         options.outletId = outletId;
         options.tableToken = tableToken;
+        options.mayHaveBeenSent = retry;
         acknowledgement = co_await sendOnce(path, body, std::move(options));
     } catch (const ApiException& error) {
         failure = error;
@@ -219,6 +223,7 @@ QCoro::Task<int> NativeCommands::replayNow(std::set<std::string> allowedOutlets,
             options.body = entry.body;
             options.idempotencyKey = entry.idempotencyKey;
             options.outletId = entry.outletId;
+            options.mayHaveBeenSent = true;
             co_await sendOnce(entry.path, entry.body, std::move(options));
         } catch (const ApiException& error) {
             failure = error;

@@ -135,12 +135,17 @@ Json markedOffline(Json workspace, std::optional<Json> result = std::nullopt) {
 }
 
 // What an offline command does, decided from the stored workspace: the local change, its
-// queued data and, for a new kitchen order, its ticket.
-OfflineEffect offlineEffect(const std::string& name, const Json& data, Instant at,
-                            const OfflineBasis& basis) {
+// queued data and, for a new kitchen order, its ticket. data names orders already sent by the
+// server's ids; callerData as the caller named them.
+OfflineEffect offlineEffect(const std::string& name, const Json& data, const Json& callerData,
+                            Instant at, const OfflineBasis& basis) {
     const Json& db = objectMember(basis.workspace, "db");
-    LocalChange change = applyOfflineCommand(name, data, db, basis.localNumber, at,
-                                             objectMember(basis.workspace, "user"));
+    const Json& user = objectMember(basis.workspace, "user");
+    LocalChange change = applyOfflineCommand(name, data, db, basis.localNumber, at, user);
+    // A push that stopped before saving the server's copy of an order it sent leaves the order
+    // under its local number in the local copy until the next pull.
+    if (!change.result.contains("orderId") && callerData != data)
+        change = applyOfflineCommand(name, callerData, db, basis.localNumber, at, user);
     OfflineEffect effect;
     effect.result = std::move(change.result);
     effect.localRef = std::move(change.localRef);
@@ -332,7 +337,8 @@ QCoro::Task<Json> OfflineFirstApi::answerForOutlet(std::string outletId, Request
     if (label(body.value("command", Json())) == "quote" &&
         body.value("command", Json()).is_string())
         co_return co_await quote(std::move(outletId), body);
-    co_return co_await command(std::move(outletId), body, options.idempotencyKey);
+    co_return co_await command(std::move(outletId), body, options.idempotencyKey,
+                               options.mayHaveBeenSent);
 }
 
 std::optional<std::chrono::milliseconds> OfflineFirstApi::connectTimeoutNow() const {
@@ -413,19 +419,25 @@ QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {
 }
 
 QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
-                                           std::optional<std::string> key) {
+                                           std::optional<std::string> key, bool sentBefore) {
     QPointer<OfflineFirstApi> self(this);
     if (co_await hasPending(outletId))
         co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
-    if (!co_await hasPending(outletId)) {
-        // Local order numbers of orders sent meanwhile reach the server as its own ids, as they
-        // would from the outbox.
-        const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
+    const bool direct = !co_await hasPending(outletId);
+    // Local order numbers of orders sent meanwhile reach the server as its own ids, as they would
+    // from the outbox, and name them in the local copy as on the server.
+    const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
+    if (!self)
+        throw ApiException::connectivity();
+    Json data = replaceIdentifiers(record(body.value("data", Json())), sentOrders);
+    // Whether the server may hold the change under its key already, with this data.
+    bool mayHaveReachedServer = sentBefore;
+    if (direct) {
         Json sent = body;
         if (!sentOrders.empty() && sent.contains("data"))
-            sent["data"] = replaceIdentifiers(sent["data"], sentOrders);
+            sent["data"] = data;
         ServerAnswer answer = co_await fromServer(
             TovikApi::request(restaurantPath, outletRequestNow(outletId, std::move(sent), key)));
         if (!answer.failure) {
@@ -434,8 +446,10 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
             co_return std::move(answer.value);
         }
         fallBackOrThrow(*answer.failure);
+        mayHaveReachedServer = mayHaveReachedServer || !answer.failure->requestUnsent();
     }
-    co_return co_await applyOffline(std::move(outletId), std::move(body), std::move(key));
+    co_return co_await applyOffline(std::move(outletId), std::move(body), std::move(data),
+                                    std::move(key), mayHaveReachedServer);
 }
 
 QCoro::Task<IdentifierMap> OfflineFirstApi::sentOrderIdentifiers() {
@@ -443,19 +457,17 @@ QCoro::Task<IdentifierMap> OfflineFirstApi::sentOrderIdentifiers() {
     co_return IdentifierMap(references.begin(), references.end());
 }
 
-QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
-                                                std::optional<std::string> key) {
+QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body, Json data,
+                                                std::optional<std::string> key,
+                                                bool mayHaveReachedServer) {
     QPointer<OfflineFirstApi> self(this);
     const std::string name = label(body.value("command", Json()));
     if (!mayQueueOffline(name))
         throw ApiException(text::changeNeedsConnection, std::nullopt, true);
     if (!co_await m_database->revision(outletId))
         throw ApiException(text::outletNotSaved);
-    // An order sent meanwhile is named by the server's id in the local copy, as on the server.
-    const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
     if (!self)
         throw ApiException::connectivity();
-    const Json data = replaceIdentifiers(record(body.value("data", Json())), sentOrders);
     if (hasWalletPayment(data))
         throw ApiException(text::walletNeedsConnection, 422);
 
@@ -467,11 +479,13 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         .recordedAt = isoUtcMillis(at),
         .newDeviceId = newDeviceId(),
         .takesOrderNumber = name == "order.create",
+        .sentData = mayHaveReachedServer && key ? std::optional<Json>(data) : std::nullopt,
     };
     // Decided on the worker thread from the workspace where the database holds it: it uses
     // only copies.
-    DecideOffline decide = [name, data, at](const OfflineBasis& basis) {
-        return offlineEffect(name, data, at, basis);
+    DecideOffline decide = [name, data, callerData = record(body.value("data", Json())),
+                            at](const OfflineBasis& basis) {
+        return offlineEffect(name, data, callerData, at, basis);
     };
     std::optional<OfflineApplied> applied;
     try {

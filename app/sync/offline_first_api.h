@@ -103,8 +103,14 @@ private:
     // unchanged outlet is answered from that copy without downloading it again.
     QCoro::Task<std::shared_ptr<const Json>> readWorkspace(std::string outletId);
     QCoro::Task<Json> quote(std::string outletId, Json body);
-    QCoro::Task<Json> command(std::string outletId, Json body, std::optional<std::string> key);
-    QCoro::Task<Json> applyOffline(std::string outletId, Json body, std::optional<std::string> key);
+    // Sent directly when nothing waits in the outbox, else (or when the server cannot be reached)
+    // applied locally and queued. sentBefore: an earlier attempt may have sent it under its key.
+    QCoro::Task<Json> command(std::string outletId, Json body, std::optional<std::string> key,
+                              bool sentBefore);
+    // data is the body's data naming orders already sent by the server's ids. When the change
+    // may have reached the server, its entry keeps that data to send it again unchanged.
+    QCoro::Task<Json> applyOffline(std::string outletId, Json body, Json data,
+                                   std::optional<std::string> key, bool mayHaveReachedServer);
     QCoro::Task<bool> hasPending(const std::string& outletId);
     // The connect timeout of a read or command and of the synchronisation it waits for: short
     // while the terminal is known to be offline or the engine backs off, else none.

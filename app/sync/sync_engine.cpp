@@ -43,6 +43,18 @@ bool triedAgainLater(std::optional<int> status) {
            *status == 429;
 }
 
+// What an entry sends: the data an attempt may already have sent under its key, as it was;
+// else its queued data as it stands, with the time it was taken. Orders sent meanwhile are
+// named by the server's ids (a direct attempt named every sent order so already).
+Json pushPayload(const OutboxEntry& entry, const PushClaim& claim,
+                 const IdentifierMap& identifiers) {
+    if (entry.sentData)
+        return replaceIdentifiers(*entry.sentData, identifiers);
+    Json payload = claim.data;
+    payload["recordedAt"] = entry.recordedAt;
+    return replaceIdentifiers(payload, identifiers);
+}
+
 // The server's identifier of what an accepted command created: result.orderId, else result.id.
 std::string serverReference(const Json& answerResult) {
     const Json result = record(answerResult);
@@ -279,9 +291,7 @@ QCoro::Task<SyncEngine::PushEnd> SyncEngine::pushEntries(std::string outletId, P
                 if (!claim)
                     break; // sent or set aside meanwhile by another program
             }
-            Json payload = claim->data;
-            payload["recordedAt"] = entry.recordedAt;
-            payload = replaceIdentifiers(payload, state.identifiers);
+            const Json payload = pushPayload(entry, *claim, state.identifiers);
             RequestOptions options =
                 outletRequest(outletId, commandBody(entry.command, Json(*state.revision), payload),
                               entry.idempotencyKey);

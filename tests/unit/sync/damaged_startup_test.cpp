@@ -23,6 +23,7 @@ public:
     using FacadeTest::draft;
     using FacadeTest::folders;
     using FacadeTest::outbox;
+    using FacadeTest::restaurant;
     using FacadeTest::secureStorage;
     using FacadeTest::send;
     using FacadeTest::tickets;
@@ -100,6 +101,33 @@ qsizetype rootPageOffset(const QString& path, const std::string& key, const std:
     return (std::stoll(page) - 1) * DbEncryption::pageSize;
 }
 
+void damageRecordsRoot(DamagedTerminal& t) {
+    const std::string key = t.secureStorage.entries.at(DbEncryption::keyEntry);
+    QByteArray bytes = readAll(t.databasePath());
+    const qsizetype at = rootPageOffset(t.databasePath(), key, "records");
+    bytes.replace(at, DbEncryption::pageSize, noise(DbEncryption::pageSize));
+    writeAll(t.databasePath(), bytes);
+}
+
+// Gives the database the outbox of the earlier version, which lacked the newest column.
+void useEarlierOutboxLayout(DamagedTerminal& t) {
+    SqliteConnection connection(t.databasePath().toStdString());
+    DbEncryption::applyKey(connection, t.secureStorage.entries.at(DbEncryption::keyEntry));
+    const char* columns = "seq, outlet_id, command, data, idempotency_key, recorded_at, local_ref, "
+                          "status, attempts, last_error, server_ref, created_at, pushed_at";
+    connection.exec(std::string("BEGIN; CREATE TABLE earlier (seq INTEGER PRIMARY KEY "
+                                "AUTOINCREMENT, outlet_id TEXT NOT NULL, command TEXT NOT NULL, "
+                                "data TEXT NOT NULL, idempotency_key TEXT NOT NULL UNIQUE, "
+                                "recorded_at TEXT NOT NULL, local_ref TEXT, status TEXT NOT NULL "
+                                "DEFAULT 'pending', attempts INTEGER NOT NULL DEFAULT 0, "
+                                "last_error TEXT, server_ref TEXT, created_at TEXT NOT NULL, "
+                                "pushed_at TEXT); INSERT INTO earlier (") +
+                    columns + ") SELECT " + columns +
+                    " FROM outbox; DROP TABLE outbox; ALTER TABLE earlier RENAME TO outbox; "
+                    "CREATE INDEX outbox_status ON outbox (outlet_id, status, seq); "
+                    "PRAGMA user_version = 2; COMMIT;");
+}
+
 // The local database is damaged in several ways. Each time the terminal starts, says what
 // happened, keeps the damaged file aside unchanged, carries over every sale it can still read,
 // and sends no change twice.
@@ -122,13 +150,12 @@ TEST(DamagedStartup, DamagedDatabaseIsSetAsideAndWhatStillReadsIsKept) {
              ASSERT_TRUE(QFile::resize(t.databasePath(), DbEncryption::pageSize));
          },
          0, "No changes could be recovered"},
-        {"a damaged page of the workspace records",
+        {"a damaged page of the workspace records", damageRecordsRoot, 2,
+         "2 changes were recovered"},
+        {"a damaged page, in a file of an earlier version",
          [](DamagedTerminal& t) {
-             const std::string key = t.secureStorage.entries.at(DbEncryption::keyEntry);
-             QByteArray bytes = readAll(t.databasePath());
-             const qsizetype at = rootPageOffset(t.databasePath(), key, "records");
-             bytes.replace(at, DbEncryption::pageSize, noise(DbEncryption::pageSize));
-             writeAll(t.databasePath(), bytes);
+             useEarlierOutboxLayout(t);
+             damageRecordsRoot(t);
          },
          2, "2 changes were recovered"},
     };
@@ -154,6 +181,29 @@ TEST(DamagedStartup, DamagedDatabaseIsSetAsideAndWhatStillReadsIsKept) {
         EXPECT_EQ(sent.size(), c.salesKept);
         EXPECT_TRUE(t.outbox().empty());
     }
+}
+
+// Sales waiting in a database of the earlier version are sent as they were taken, with the time
+// they were taken; the upgraded file takes new sales as before.
+TEST(EarlierDatabase, WaitingSalesAreSentAsTakenAfterTheUpgrade) {
+    DamagedTerminal t;
+    t.sellOfflineAndClose();
+    useEarlierOutboxLayout(t);
+
+    auto started = t.startAgain();
+    ASSERT_TRUE(started.value) << failureOf(started);
+    t.api = std::move(*started.value);
+    EXPECT_TRUE(t.api->startupNotices().empty()) << t.noticesText();
+    EXPECT_TRUE(t.besideDatabase(".unreadable-*").empty());
+    const auto sale = t.send("order.create", {{"draft", t.draft()}}, "o1", "sale-3");
+    ASSERT_TRUE(sale.value) << failureOf(sale);
+
+    EXPECT_EQ(t.syncAndListSentKeys(), (std::vector<std::string>{"sale-1", "sale-2", "sale-3"}));
+    for (const auto& command : t.restaurant.commands) {
+        EXPECT_TRUE(command.data.contains("recordedAt")) << command.data.dump();
+        EXPECT_EQ(command.data["offlineEstimate"], true) << command.data.dump();
+    }
+    EXPECT_TRUE(t.outbox().empty());
 }
 
 // The key of the encrypted database is gone from the secure storage, or the storage cannot be

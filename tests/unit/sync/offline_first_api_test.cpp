@@ -4,6 +4,7 @@
 #include "platform/file_secure_storage.h"
 #include "pricing/offline_quote.h"
 #include "sync/native_commands.h"
+#include "sync/offline_mutation_queue.h"
 #include "sync/outlet_request.h"
 #include "sync_fixture.h"
 
@@ -17,7 +18,33 @@ namespace {
 constexpr const char* pageNeedsConnection =
     "This page needs an internet connection. POS, orders and the kitchen keep working offline.";
 
-using OfflineFirstApiTest = FacadeTest;
+class OfflineFirstApiTest : public FacadeTest {
+protected:
+    // Sends a command to outlet o1 through the sender a screen uses, as user u1.
+    Outcome<Json> sendThrough(const std::string& name, const Json& data) {
+        return outcomeOf(
+            sender().send("/api/restaurant", commandBody(name, std::nullopt, data), "o1"));
+    }
+    NativeCommands& sender() {
+        if (!m_sender)
+            m_sender = std::make_unique<NativeCommands>(*api, std::string("u1"));
+        return *m_sender;
+    }
+    // An order taken through the sender while the server is unreachable: its local number.
+    std::string createdOffline() {
+        pull("o1");
+        restaurant.setReachable(false);
+        const auto created = sendThrough("order.create", {{"draft", draft()}});
+        EXPECT_TRUE(created.value) << failureOf(created);
+        return created.value ? label((*created.value)["result"]["orderId"]) : std::string();
+    }
+    static Json cash(double amount) {
+        return Json::array({{{"method", "cash"}, {"amount", amount}}});
+    }
+
+private:
+    std::unique_ptr<NativeCommands> m_sender;
+};
 
 TEST_F(OfflineFirstApiTest, OfflineFailuresCarryTheirMessages) {
     pull("o1");
@@ -220,40 +247,68 @@ TEST_F(OfflineFirstApiTest, CommandWaitsBehindPendingEntriesAndSendsOnceTheyAreG
 // A payment taken online for an order that was created offline and has since been sent names
 // the order by the server's id, as the queued payment would.
 TEST_F(OfflineFirstApiTest, DirectCommandNamesASentOfflineOrderByTheServersId) {
-    pull("o1");
-    restaurant.setReachable(false);
-    NativeCommands sender(*api, std::string("u1"));
-    const auto created = outcomeOf(sender.send(
-        "/api/restaurant", commandBody("order.create", std::nullopt, {{"draft", draft()}}), "o1"));
-    ASSERT_TRUE(created.value);
-    const Json number = (*created.value)["result"]["orderId"];
+    const std::string number = createdOffline();
     restaurant.setReachable(true);
     run(api->sync().syncNow("o1"));
 
-    const Json payments = Json::array({{{"method", "cash"}, {"amount", 100}}});
-    const auto paid = outcomeOf(sender.send(
-        "/api/restaurant",
-        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
-        "o1"));
+    const auto paid = sendThrough("order.pay", {{"orderId", number}, {"payments", cash(100)}});
     ASSERT_TRUE(paid.value) << failureOf(paid);
     EXPECT_EQ(restaurant.commands.back().name, "order.pay");
     EXPECT_EQ(restaurant.commands.back().data["orderId"], "S-1");
-    EXPECT_TRUE(sender.recoveryEntries().empty());
+    EXPECT_TRUE(sender().recoveryEntries().empty());
 
     // Offline again, a payment naming the local number is taken against the sent order: its
     // answer is confirmed (else the outlet would wait for a review that no retry could end)
     // and it is queued under the server's id.
     restaurant.setReachable(false);
-    const auto paidOffline = outcomeOf(sender.send(
-        "/api/restaurant",
-        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", payments}}),
-        "o1"));
+    const auto paidOffline =
+        sendThrough("order.pay", {{"orderId", number}, {"payments", cash(100)}});
     ASSERT_TRUE(paidOffline.value) << failureOf(paidOffline);
     EXPECT_EQ((*paidOffline.value)["result"]["orderId"], "S-1");
-    EXPECT_TRUE(sender.recoveryEntries().empty());
+    EXPECT_TRUE(sender().recoveryEntries().empty());
     const auto queued = outbox();
     ASSERT_EQ(queued.size(), 1u);
     EXPECT_EQ(queued[0].data["orderId"], "S-1");
+}
+
+// A push stopped after the server took an offline order and before its copy of the outlet was
+// saved: the order is known to be sent, but the local copy still holds it under its local
+// number. A payment naming that number while offline is taken against it, confirmed, and
+// queued under the server's id.
+TEST_F(OfflineFirstApiTest, OfflinePaymentFindsASentOrderStillHeldUnderItsLocalNumber) {
+    const std::string number = createdOffline();
+    run(api->database().markSent(outbox()[0].seq, std::string("S-7")));
+
+    const auto paid = sendThrough("order.pay", {{"orderId", number}, {"payments", cash(100)}});
+    ASSERT_TRUE(paid.value) << failureOf(paid);
+    EXPECT_TRUE(sender().recoveryEntries().empty());
+    const Json orders = (*paid.value)["db"]["orders"];
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0]["id"], number);
+    EXPECT_EQ(orders[0]["paidAmount"], 100);
+    const auto queued = outbox();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].data["orderId"], "S-7");
+}
+
+// A payment for an order still waiting to be sent, left unfinished by a stop, is replayed while
+// the server is gone: it is queued on its own and reaches the server naming the order by the
+// id the server gave it.
+TEST_F(OfflineFirstApiTest, ReplayedPaymentForAWaitingOrderNamesItByTheServersId) {
+    const std::string number = createdOffline();
+    const Json pay =
+        commandBody("order.pay", std::nullopt, {{"orderId", number}, {"payments", cash(40)}});
+    api->mutationQueue().acquireKey(sender().signature("/api/restaurant", pay, "o1", std::nullopt),
+                                    "/api/restaurant", pay, "o1", std::nullopt);
+    EXPECT_EQ(valueOf(sender().replayPending({"o1"})), 1);
+
+    restaurant.setReachable(true);
+    run(api->sync().syncNow("o1"));
+    EXPECT_TRUE(outbox().empty());
+    EXPECT_TRUE(outbox("rejected").empty());
+    ASSERT_EQ(restaurant.commands.size(), 2u);
+    EXPECT_EQ(restaurant.commands[1].name, "order.pay");
+    EXPECT_EQ(restaurant.commands[1].data["orderId"], "S-1");
 }
 
 // The secure-storage file holding the database key is damaged: it is set aside, and so is the
