@@ -2,6 +2,7 @@
 
 #include "core/money.h"
 #include "core/records.h"
+#include "pos/live_display.h"
 #include "pos/native_register.h"
 
 #include <QCoro/QCoroTask>
@@ -103,13 +104,7 @@ std::string NativeDemo::money(const Json& amount) {
 }
 
 std::string NativeDemo::nextStatus(const std::string& status) {
-    if (status == "New")
-        return "Preparing";
-    if (status == "Preparing")
-        return "Ready";
-    if (status == "Ready")
-        return "Completed";
-    return status;
+    return LiveNativeDisplay::nextKitchenStatus(status).value_or(status);
 }
 
 QString NativeDemo::advanceLabel(const std::string& status) {
