@@ -37,12 +37,12 @@ Json withoutSecrets(const Json& value) {
     return value;
 }
 
-std::vector<std::string> columnsOf(const Json& list) {
+std::vector<std::string> columnsOf(std::span<const Json* const> list) {
     std::vector<std::string> columns;
-    for (const auto& item : list) {
-        if (!item.is_object())
+    for (const Json* item : list) {
+        if (!item->is_object())
             continue;
-        for (const auto& [key, value] : item.items()) {
+        for (const auto& [key, value] : item->items()) {
             if (!isSecretKey(key) &&
                 std::find(columns.begin(), columns.end(), key) == columns.end())
                 columns.push_back(key);
@@ -71,8 +71,19 @@ std::string exportCell(const Json& value) {
 }
 
 std::string exportCsv(const Json& list) {
-    if (!list.is_array() || list.empty())
+    if (!list.is_array())
         return {};
+    std::vector<const Json*> records;
+    records.reserve(list.size());
+    for (const Json& item : list)
+        records.push_back(&item);
+    return exportCsv(records);
+}
+
+std::string exportCsv(std::span<const Json* const> list) {
+    if (list.empty())
+        return {};
+    static const Json noRecord = Json::object();
     const std::vector<std::string> columns = columnsOf(list);
     std::string out;
     for (size_t i = 0; i < columns.size(); ++i) {
@@ -80,8 +91,8 @@ std::string exportCsv(const Json& list) {
             out += ',';
         out += exportCell(columns[i]);
     }
-    for (const auto& item : list) {
-        const Json row = record(item);
+    for (const Json* item : list) {
+        const Json& row = item->is_object() ? *item : noRecord;
         out += "\r\n";
         for (size_t i = 0; i < columns.size(); ++i) {
             if (i > 0)

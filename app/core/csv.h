@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <span>
 #include <string>
 
 namespace brovana {
@@ -15,5 +16,7 @@ std::string exportCell(const Json& value);
 // record and list cells left out too); lines are joined with
 // CR LF and there is no line break after the last. An empty list gives "".
 std::string exportCsv(const Json& records);
+// The same of records read where they are.
+std::string exportCsv(std::span<const Json* const> records);
 
 } // namespace brovana

@@ -12,7 +12,7 @@ namespace brovana {
 namespace {
 
 struct OverviewOutcome {
-    std::shared_ptr<const Json> rows;
+    std::shared_ptr<const RowList> rows;
     std::shared_ptr<const OverviewSummary> summary;
     std::vector<std::string> statuses;
     std::vector<std::string> columns;
@@ -54,7 +54,7 @@ QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
     std::function<OverviewOutcome()> work = [data = m_workspace->sharedPageData(), page = m_page,
                                              filters, user = atPath(m_workspace->session(), "user"),
                                              orders = orderPage()] {
-        auto rows = std::make_shared<const Json>(pageRows(page, *data, user, filters));
+        auto rows = std::make_shared<const RowList>(pageRows(page, data, user, filters));
         auto summary = std::make_shared<const OverviewSummary>(
             summarizeOverview(*rows, reports::member(*data, "refunds"), orders));
         return OverviewOutcome{rows, summary, statusChoices(*rows, filters.status),

@@ -4,6 +4,7 @@
 #include "model/native_page.h"
 #include "pages/latest_computation.h"
 #include "pages/overview_summary.h"
+#include "records/row_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -38,7 +39,7 @@ public:
     bool computing() const { return m_computing; }
     bool ready() const { return m_rows != nullptr; }
     // Every row of the page after the filters, cancelled and voided ones included.
-    const std::shared_ptr<const Json>& rows() const { return m_rows; }
+    const std::shared_ptr<const RowList>& rows() const { return m_rows; }
     std::size_t rowCount() const { return m_rows ? m_rows->size() : 0; }
     const OverviewSummary& summary() const { return m_summary; }
     // The distinct statuses of the rows, for the status filter.
@@ -58,7 +59,7 @@ private:
     std::optional<Inputs> m_requested;
     LatestComputation m_computations;
     bool m_computing = false;
-    std::shared_ptr<const Json> m_rows;
+    std::shared_ptr<const RowList> m_rows;
     OverviewSummary m_summary;
     std::vector<std::string> m_statuses;
     std::vector<std::string> m_columns;

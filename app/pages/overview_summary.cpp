@@ -32,12 +32,12 @@ bool isDate(const std::string& day) {
 
 } // namespace
 
-OverviewSummary summarizeOverview(const Json& rows, const Json& refunds, bool orderPage) {
+OverviewSummary summarizeOverview(const RowList& rows, const Json& refunds, bool orderPage) {
     OverviewSummary summary;
     reports::LocalCalendar calendar;
     std::map<std::string, double> byDay;
     for (const Json& row : rows) {
-        if (!row.is_object() || !isCounted(row))
+        if (!isCounted(row))
             continue;
         ++summary.records;
         const double total = number(reports::member(row, "total"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "records/row_list.h"
 
 #include <string>
 #include <vector>
@@ -35,7 +36,7 @@ struct OverviewSummary {
     std::vector<DaySales> salesByDay;
 };
 
-OverviewSummary summarizeOverview(const Json& rows, const Json& refunds, bool orderPage);
+OverviewSummary summarizeOverview(const RowList& rows, const Json& refunds, bool orderPage);
 
 // The length of a bar for `value`, as a fraction of the largest value (and at least of 1).
 double barFraction(double value, double largest);

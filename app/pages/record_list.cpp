@@ -31,7 +31,8 @@ void RecordList::setRecords(const Json& records, std::string_view kind) {
     if (records == m_records)
         return;
     m_records = records.is_array() ? records : Json::array();
-    m_columns = chooseColumns(kind, m_records);
+    m_rows = std::make_shared<const RowList>(RowList::owning(m_records));
+    m_columns = chooseColumns(kind, *m_rows);
     render();
 }
 
@@ -56,8 +57,9 @@ void RecordList::updateWidth() {
 void RecordList::render() {
     m_table->setVisible(m_wide);
     m_cards->setVisible(!m_wide);
-    m_table->setRows(m_wide ? m_records : Json::array(), m_columns);
-    m_cards->setRows(m_wide ? Json::array() : m_records, m_columns);
+    const auto none = std::make_shared<const RowList>();
+    m_table->setRows(m_wide ? m_rows : none, m_columns);
+    m_cards->setRows(m_wide ? none : m_rows, m_columns);
 }
 
 void RecordList::openDetails(const Json& record) {

@@ -35,6 +35,7 @@ private:
     void openDetails(const Json& record);
 
     Json m_records = Json::array();
+    std::shared_ptr<const RowList> m_rows = std::make_shared<const RowList>();
     std::vector<std::string> m_columns;
     bool m_wide = true;
     RecordTable* m_table;

@@ -7,26 +7,21 @@
 
 namespace brovana {
 
-namespace {
-
-const Json emptyRows = Json::array();
-
-} // namespace
-
 RecordTableModel::RecordTableModel(MoneyFormat money, QObject* parent)
     : QAbstractTableModel(parent)
     , m_money(std::move(money))
-    , m_rows(std::make_shared<const Json>(Json::array()))
+    , m_rows(std::make_shared<const RowList>())
     , m_detailsIcon(ui::icon("open", ui::ColorScheme::brovana().primary)) {}
 
 RecordTableModel::~RecordTableModel() {
     releaseInBackground(std::move(m_rows));
 }
 
-void RecordTableModel::setRows(std::shared_ptr<const Json> rows, std::vector<std::string> columns) {
+void RecordTableModel::setRows(std::shared_ptr<const RowList> rows,
+                               std::vector<std::string> columns) {
     beginResetModel();
-    std::shared_ptr<const Json> previous = std::move(m_rows);
-    m_rows = rows && rows->is_array() ? std::move(rows) : std::make_shared<const Json>(emptyRows);
+    std::shared_ptr<const RowList> previous = std::move(m_rows);
+    m_rows = rows ? std::move(rows) : std::make_shared<const RowList>();
     m_columns = std::move(columns);
     endResetModel();
     releaseInBackground(std::move(previous));
@@ -47,7 +42,7 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 QString RecordTableModel::text(const QModelIndex& index) const {
     const std::string& key = m_columns[std::size_t(index.column())];
     const Json& row = recordAt(index.row());
-    const auto value = row.is_object() ? row.find(key) : row.end();
+    const auto value = row.find(key);
     return QString::fromStdString(
         cellText(key, value != row.end() ? *value : Json(), m_money, CellStyle::Table));
 }

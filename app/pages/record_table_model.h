@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "records/record_columns.h"
+#include "records/row_list.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
@@ -20,7 +21,7 @@ public:
     explicit RecordTableModel(MoneyFormat money, QObject* parent = nullptr);
     ~RecordTableModel() override;
 
-    void setRows(std::shared_ptr<const Json> rows, std::vector<std::string> columns);
+    void setRows(std::shared_ptr<const RowList> rows, std::vector<std::string> columns);
     const Json& recordAt(int row) const;
     bool isDetailsColumn(int column) const { return column == int(m_columns.size()); }
 
@@ -33,7 +34,7 @@ private:
     QString text(const QModelIndex& index) const;
 
     MoneyFormat m_money;
-    std::shared_ptr<const Json> m_rows;
+    std::shared_ptr<const RowList> m_rows;
     std::vector<std::string> m_columns;
     QIcon m_detailsIcon;
 };

@@ -20,7 +20,7 @@ std::optional<CalendarDate> calendarDate(QDate date) {
 }
 
 struct ReportOutcome {
-    std::shared_ptr<const Json> rows;
+    std::shared_ptr<const RowList> rows;
     std::vector<std::string> columns;
     std::string error;
 };
@@ -58,11 +58,11 @@ QCoro::Task<void> ReportPage::compute(Inputs inputs) {
                                            now = m_workspace->clock().now()] {
         ReportOutcome result;
         try {
-            result.rows =
-                std::make_shared<const Json>(restaurantReport(*data, id, from, until, now));
+            result.rows = std::make_shared<const RowList>(
+                RowList::owning(restaurantReport(*data, id, from, until, now)));
             result.columns = chooseColumns("report", *result.rows);
         } catch (const ApiException& failure) {
-            result.rows = std::make_shared<const Json>(Json::array());
+            result.rows = std::make_shared<const RowList>();
             result.error = failure.message();
         }
         return result;

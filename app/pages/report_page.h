@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 #include "pages/latest_computation.h"
+#include "records/row_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -34,7 +35,7 @@ public:
     const std::string& reportId() const { return m_reportId; }
     bool computing() const { return m_computing; }
     // The rows of the latest finished computation; none before the first one finishes.
-    const std::shared_ptr<const Json>& rows() const { return m_rows; }
+    const std::shared_ptr<const RowList>& rows() const { return m_rows; }
     std::size_t rowCount() const { return m_rows ? m_rows->size() : 0; }
     // The table's columns: the keys of the first row.
     const std::vector<std::string>& columns() const { return m_columns; }
@@ -59,7 +60,7 @@ private:
     std::optional<Inputs> m_requested;
     LatestComputation m_computations;
     bool m_computing = false;
-    std::shared_ptr<const Json> m_rows;
+    std::shared_ptr<const RowList> m_rows;
     std::vector<std::string> m_columns;
     std::string m_error;
 };

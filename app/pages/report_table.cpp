@@ -86,7 +86,7 @@ void ReportTable::resizeEvent(QResizeEvent* event) {
     fitHeight();
 }
 
-void ReportTable::setRows(std::shared_ptr<const Json> rows, std::vector<std::string> columns) {
+void ReportTable::setRows(std::shared_ptr<const RowList> rows, std::vector<std::string> columns) {
     m_model->setRows(std::move(rows), std::move(columns));
     fitColumns();
     fitHeight();

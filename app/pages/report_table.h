@@ -25,7 +25,7 @@ public:
 
     ReportTable(const QString& objectName, MoneyFormat money, QWidget* parent = nullptr);
 
-    void setRows(std::shared_ptr<const Json> rows, std::vector<std::string> columns);
+    void setRows(std::shared_ptr<const RowList> rows, std::vector<std::string> columns);
     QTableView* view() const { return m_view; }
     RecordTableModel* model() const { return m_model; }
 

@@ -24,7 +24,7 @@ struct ExportOutcome {
 } // namespace
 
 QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspace> workspace,
-                                 std::string pageId, std::shared_ptr<const Json> rows) {
+                                 std::string pageId, std::shared_ptr<const RowList> rows) {
     if (!workspace || !rows || rows->empty())
         co_return;
     const UserFolders* folders = workspace->services().folders;

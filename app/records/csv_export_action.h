@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/json.h"
+#include "records/row_list.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -17,6 +17,6 @@ class NativeWorkspace;
 // then shows "CSV saved" over `over` when it still exists. A failure becomes the workspace's
 // notice, with no dialog. An empty list does nothing.
 QCoro::Task<void> exportPageRows(QPointer<QWidget> over, QPointer<NativeWorkspace> workspace,
-                                 std::string pageId, std::shared_ptr<const Json> rows);
+                                 std::string pageId, std::shared_ptr<const RowList> rows);
 
 } // namespace brovana

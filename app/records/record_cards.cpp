@@ -97,7 +97,7 @@ RecordCards::RecordCards(MoneyFormat money, QWidget* parent)
     m_layout->setSpacing(10);
 }
 
-void RecordCards::setRows(Json rows, std::vector<std::string> columns) {
+void RecordCards::setRows(std::shared_ptr<const RowList> rows, std::vector<std::string> columns) {
     while (QLayoutItem* item = m_layout->takeAt(0)) {
         // A card may be the sender of the click that led here: delete it later.
         if (QWidget* widget = item->widget()) {
@@ -106,9 +106,13 @@ void RecordCards::setRows(Json rows, std::vector<std::string> columns) {
         }
         delete item;
     }
-    for (const Json& row : records(rows)) {
+    if (!rows)
+        return;
+    for (const Json& row : *rows) {
         auto* card = new RecordCard(row, columns, m_money, this);
-        connect(card, &RecordCard::activated, this, [this, row] { emit detailsRequested(row); });
+        // The card keeps the rows alive for as long as it may be clicked.
+        connect(card, &RecordCard::activated, this,
+                [this, rows, record = &row] { emit detailsRequested(*record); });
         m_layout->addWidget(card);
     }
 }

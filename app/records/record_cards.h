@@ -2,9 +2,11 @@
 
 #include "core/json.h"
 #include "records/record_columns.h"
+#include "records/row_list.h"
 #include "ui/card.h"
 
 #include <QWidget>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ class RecordCards final : public QWidget {
 public:
     explicit RecordCards(MoneyFormat money, QWidget* parent = nullptr);
 
-    void setRows(Json rows, std::vector<std::string> columns);
+    void setRows(std::shared_ptr<const RowList> rows, std::vector<std::string> columns);
 
 signals:
     void detailsRequested(const brovana::Json& record);

@@ -37,15 +37,9 @@ bool present(const Json& value) {
 
 } // namespace
 
-std::vector<std::string> chooseColumns(std::string_view kind, const Json& rows) {
-    // The records among the rows, read where they are.
-    std::vector<const Json*> all;
-    if (rows.is_array())
-        for (const Json& row : rows)
-            if (row.is_object())
-                all.push_back(&row);
+std::vector<std::string> chooseColumns(std::string_view kind, const RowList& rows) {
     static const Json none = Json::object();
-    const Json& first = all.empty() ? none : *all.front();
+    const Json& first = rows.empty() ? none : rows[0];
     std::vector<std::string> columns;
     if (kind == "report") {
         for (const auto& [key, value] : first.items())
@@ -62,8 +56,8 @@ std::vector<std::string> chooseColumns(std::string_view kind, const Json& rows) 
         return std::ranges::equal(a, b, {}, &Json::object_t::value_type::first,
                                   &Json::object_t::value_type::first);
     };
-    for (const Json* row : all) {
-        const auto& members = row->get_ref<const Json::object_t&>();
+    for (const Json& row : rows) {
+        const auto& members = row.get_ref<const Json::object_t&>();
         if (lastShape && sameKeys(members, *lastShape))
             continue;
         lastShape = &members;

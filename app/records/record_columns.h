@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "records/row_list.h"
 
 #include <functional>
 #include <string>
@@ -18,7 +19,7 @@ enum class CellStyle { Table, Card };
 // The columns of the record table for a page of this kind: every key of the first row on report
 // pages; else up to seven of the preferred keys that some row holds; else up to five keys of the
 // first row whose values are neither maps nor lists.
-std::vector<std::string> chooseColumns(std::string_view kind, const Json& rows);
+std::vector<std::string> chooseColumns(std::string_view kind, const RowList& rows);
 
 // The text of one cell: money for prices, amounts and totals, booleans worded for the table,
 // label for anything else; an absent amount is empty.

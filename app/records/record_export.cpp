@@ -9,15 +9,15 @@
 
 namespace brovana {
 
-ExportedFile writeCsvFile(const Json& records, const QString& path) {
-    const std::string text = exportCsv(records);
+ExportedFile writeCsvFile(const RowList& records, const QString& path) {
+    const std::string text = exportCsv(records.records());
     writeDocument(path, QByteArrayView(text.data(), qsizetype(text.size())));
-    return {path, records.is_array() ? records.size() : 0};
+    return {path, records.size()};
 }
 
-std::optional<ExportedFile> exportRecords(const Json& records, const QString& documentsFolder,
+std::optional<ExportedFile> exportRecords(const RowList& records, const QString& documentsFolder,
                                           std::string_view pageId, std::int64_t epochMilliseconds) {
-    if (!records.is_array() || records.empty())
+    if (records.empty())
         return std::nullopt;
     if (documentsFolder.isEmpty())
         throw ApiException("Could not save the CSV file: the documents folder is not available.");

@@ -7,7 +7,6 @@
 #include <QString>
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -19,71 +18,105 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-Json keepIf(const Json& rows, const std::function<bool(const Json&)>& keep) {
-    Json kept = Json::array();
-    for (const Json& row : rows)
-        if (keep(row))
-            kept.push_back(row);
-    return kept;
+const Json& absent() {
+    static const Json none;
+    return none;
+}
+
+// The value at a dot-separated path, read in place; null when a step is missing.
+const Json& valueAt(const Json& value, std::string_view path) {
+    const Json* current = &value;
+    while (true) {
+        const std::size_t dot = path.find('.');
+        if (!current->is_object())
+            return absent();
+        const auto found = current->find(path.substr(0, dot));
+        if (found == current->end())
+            return absent();
+        current = &*found;
+        if (dot == std::string_view::npos)
+            return *current;
+        path.remove_prefix(dot + 1);
+    }
+}
+
+// The list at path inside the page data, its records in place.
+RowList listAt(const std::shared_ptr<const Json>& pageData, std::string_view path) {
+    return RowList(std::shared_ptr<const Json>(pageData, &valueAt(*pageData, path)));
+}
+
+std::string labelAt(const Json& row, std::string_view key) {
+    return label(valueAt(row, key));
 }
 
 // The first of keys that is present and not null.
-Json firstPresent(const Json& row, std::initializer_list<std::string_view> keys) {
+const Json& firstPresent(const Json& row, std::initializer_list<std::string_view> keys) {
     for (const auto key : keys) {
-        const Json value = atPath(row, key);
+        const Json& value = valueAt(row, key);
         if (!value.is_null())
             return value;
     }
-    return nullptr;
+    return absent();
 }
 
 bool isTrue(const Json& value) {
     return value.is_boolean() && value.get<bool>();
 }
 
-Json timesheetRows(const Json& pageData) {
-    Json rows = Json::array();
-    for (const Json& task : records(atPath(pageData, "tasks")))
-        for (Json log : records(atPath(task, "timeLogs"))) {
-            log["task"] = atPath(task, "title");
-            log["taskId"] = atPath(task, "id");
-            rows.push_back(std::move(log));
-        }
-    return rows;
+// Calls each with every record of list, in place.
+template <typename Each> void forEachRecord(const Json& list, Each each) {
+    if (list.is_array())
+        for (const Json& entry : list)
+            if (entry.is_object())
+                each(entry);
 }
 
-Json interviewRows(const Json& pageData) {
-    const Json recruitment = record(atPath(pageData, "recruitment"));
+RowList timesheetRows(const std::shared_ptr<const Json>& pageData) {
     Json rows = Json::array();
-    for (const Json& application : records(atPath(recruitment, "applications"))) {
-        const Json interview = atPath(application, "interview");
+    for (const Json& task : listAt(pageData, "tasks"))
+        forEachRecord(valueAt(task, "timeLogs"), [&](const Json& entry) {
+            Json log = entry;
+            log["task"] = valueAt(task, "title");
+            log["taskId"] = valueAt(task, "id");
+            rows.push_back(std::move(log));
+        });
+    return RowList::owning(std::move(rows));
+}
+
+RowList interviewRows(const std::shared_ptr<const Json>& pageData) {
+    const Json& recruitment = valueAt(*pageData, "recruitment");
+    Json rows = Json::array();
+    forEachRecord(valueAt(recruitment, "applications"), [&](const Json& application) {
+        const Json& interview = valueAt(application, "interview");
         if (!interview.is_object())
-            continue;
+            return;
         Json row = Json::object();
-        row["id"] = atPath(application, "id");
+        row["id"] = valueAt(application, "id");
         for (const auto& [key, value] : interview.items())
             row[key] = value;
-        row["applicationId"] = atPath(application, "id");
+        row["applicationId"] = valueAt(application, "id");
         rows.push_back(std::move(row));
-    }
-    for (const Json& external : records(atPath(recruitment, "externalInterviews")))
-        rows.push_back(external);
-    return rows;
+    });
+    forEachRecord(valueAt(recruitment, "externalInterviews"),
+                  [&](const Json& external) { rows.push_back(external); });
+    return RowList::owning(std::move(rows));
 }
 
-Json recycledTaskRows(const Json& pageData) {
-    return keepIf(records(atPath(pageData, "tasks")),
-                  [](const Json& task) { return !label(atPath(task, "deletedAt")).empty(); });
+RowList recycledTaskRows(const std::shared_ptr<const Json>& pageData) {
+    return listAt(pageData, "tasks").kept([](const Json& task) {
+        return !labelAt(task, "deletedAt").empty();
+    });
 }
 
-Json wasteRows(const Json& pageData) {
-    return keepIf(records(atPath(pageData, "stockMovements")),
-                  [](const Json& movement) { return label(atPath(movement, "type")) == "waste"; });
+RowList wasteRows(const std::shared_ptr<const Json>& pageData) {
+    return listAt(pageData, "stockMovements").kept([](const Json& movement) {
+        return labelAt(movement, "type") == "waste";
+    });
 }
 
 struct OwnRows {
     std::string_view pageId;
-    Json (*rows)(const Json& pageData);
+    RowList (*rows)(const std::shared_ptr<const Json>& pageData);
 };
 
 constexpr std::array ownRows{
@@ -95,47 +128,49 @@ constexpr std::array ownRows{
 
 // Whether a delivery belongs to the signed-in rider. A user without an id owns nothing, so
 // records that lack a rider are not shown to everyone.
-bool ridesFor(const Json& delivery, const Json& pageData, const std::string& userId) {
+bool ridesFor(const Json& delivery, const Json& drivers, const std::string& userId) {
     if (userId.empty())
         return false;
-    if (label(atPath(delivery, "riderId")) == userId ||
-        label(atPath(delivery, "driverUserId")) == userId)
+    if (labelAt(delivery, "riderId") == userId || labelAt(delivery, "driverUserId") == userId)
         return true;
-    const std::string driver = label(atPath(delivery, "driver"));
-    return std::ranges::any_of(records(atPath(pageData, "drivers")), [&](const Json& entry) {
-        return label(atPath(entry, "id")) == driver && label(atPath(entry, "userId")) == userId;
+    if (!drivers.is_array())
+        return false;
+    const std::string driver = labelAt(delivery, "driver");
+    return std::ranges::any_of(drivers, [&](const Json& entry) {
+        return entry.is_object() && labelAt(entry, "id") == driver &&
+               labelAt(entry, "userId") == userId;
     });
 }
 
-Json pageFilters(const NativePage& page, Json rows, const Json& pageData, const Json& user) {
-    const auto status = [](const Json& row) { return label(atPath(row, "status")); };
+RowList pageFilters(const NativePage& page, RowList rows, const Json& pageData, const Json& user) {
+    const auto status = [](const Json& row) { return labelAt(row, "status"); };
     if (page.id == "cancelled-orders")
-        rows = keepIf(rows, [&](const Json& row) { return status(row) == "Cancelled"; });
+        rows = rows.kept([&](const Json& row) { return status(row) == "Cancelled"; });
     if (page.id == "orders")
-        rows = keepIf(rows, [&](const Json& row) { return status(row) != "Cancelled"; });
+        rows = rows.kept([&](const Json& row) { return status(row) != "Cancelled"; });
     if (page.kind == "kitchen")
-        rows = keepIf(rows, [&](const Json& row) {
+        rows = rows.kept([&](const Json& row) {
             const std::string s = status(row);
             return s == "New" || s == "Preparing" || s == "Ready";
         });
     if (page.kind == "delivery") {
-        rows =
-            keepIf(rows, [](const Json& row) { return label(atPath(row, "type")) == "Delivery"; });
+        rows = rows.kept([](const Json& row) { return labelAt(row, "type") == "Delivery"; });
         if (page.id == "rider") {
-            const std::string userId = label(atPath(user, "id"));
-            rows = keepIf(rows, [&](const Json& row) { return ridesFor(row, pageData, userId); });
+            const std::string userId = label(valueAt(user, "id"));
+            const Json& drivers = valueAt(pageData, "drivers");
+            rows = rows.kept([&](const Json& row) { return ridesFor(row, drivers, userId); });
         }
     }
     if (endsWith(page.id, "/drafts"))
-        rows = keepIf(rows, [](const Json& row) { return isTrue(atPath(row, "draft")); });
+        rows = rows.kept([](const Json& row) { return isTrue(valueAt(row, "draft")); });
     else if (page.collection == "tasks")
-        rows = keepIf(rows, [](const Json& row) {
-            return !isTrue(atPath(row, "draft")) && label(atPath(row, "deletedAt")).empty();
+        rows = rows.kept([](const Json& row) {
+            return !isTrue(valueAt(row, "draft")) && labelAt(row, "deletedAt").empty();
         });
     if (endsWith(page.id, "/approvals"))
-        rows = keepIf(rows, [](const Json& row) {
-            return label(atPath(row, "approvalStatus")) == "Pending" ||
-                   label(atPath(row, "reviewStatus")) == "Pending";
+        rows = rows.kept([](const Json& row) {
+            return labelAt(row, "approvalStatus") == "Pending" ||
+                   labelAt(row, "reviewStatus") == "Pending";
         });
     return rows;
 }
@@ -166,10 +201,12 @@ std::optional<Instant> recordDate(const Json& row) {
 
 } // namespace
 
-Json collectionRows(const NativePage& page, const Json& pageData) {
-    Json value = atPath(pageData, page.collection);
+RowList collectionRows(const NativePage& page, const std::shared_ptr<const Json>& pageData) {
+    if (!pageData)
+        return {};
+    const Json& value = valueAt(*pageData, page.collection);
     if (!value.is_object())
-        return records(std::move(value));
+        return listAt(pageData, page.collection);
     Json rows = Json::array();
     for (const auto& [key, entry] : value.items()) {
         Json row = Json::object();
@@ -183,39 +220,41 @@ Json collectionRows(const NativePage& page, const Json& pageData) {
         }
         rows.push_back(std::move(row));
     }
-    return rows;
+    return RowList::owning(std::move(rows));
 }
 
-Json pageRecords(const NativePage& page, const Json& pageData, const Json& user) {
+RowList pageRecords(const NativePage& page, const std::shared_ptr<const Json>& pageData,
+                    const Json& user) {
+    if (!pageData)
+        return {};
     const auto own = std::ranges::find(ownRows, page.id, &OwnRows::pageId);
-    Json rows = own != ownRows.end() ? own->rows(pageData) : collectionRows(page, pageData);
-    return pageFilters(page, std::move(rows), pageData, user);
+    RowList rows = own != ownRows.end() ? own->rows(pageData) : collectionRows(page, pageData);
+    return pageFilters(page, std::move(rows), *pageData, user);
 }
 
-Json filterRows(Json rows, const RowFilters& filters) {
-    Json kept = records(std::move(rows));
+RowList filterRows(RowList rows, const RowFilters& filters) {
     if (!filters.search.empty()) {
         const QString needle = lowered(filters.search);
-        kept = keepIf(kept, [&](const Json& row) { return matchesSearch(row, needle); });
+        rows = rows.kept([&](const Json& row) { return matchesSearch(row, needle); });
     }
     if (!filters.status.empty())
-        kept = keepIf(kept, [&](const Json& row) { return statusValue(row) == filters.status; });
+        rows = rows.kept([&](const Json& row) { return statusValue(row) == filters.status; });
     if (filters.from.isValid() || filters.to.isValid()) {
         const std::optional<Instant> from =
             filters.from.isValid() ? std::optional(startOf(filters.from)) : std::nullopt;
         const std::optional<Instant> until =
             filters.to.isValid() ? std::optional(startOf(filters.to) + std::chrono::hours(24))
                                  : std::nullopt;
-        kept = keepIf(kept, [&](const Json& row) {
+        rows = rows.kept([&](const Json& row) {
             const std::optional<Instant> at = recordDate(row);
             return at && (!from || *at >= *from) && (!until || *at < *until);
         });
     }
-    return kept;
+    return rows;
 }
 
-Json pageRows(const NativePage& page, const Json& pageData, const Json& user,
-              const RowFilters& filters) {
+RowList pageRows(const NativePage& page, const std::shared_ptr<const Json>& pageData,
+                 const Json& user, const RowFilters& filters) {
     return filterRows(pageRecords(page, pageData, user), filters);
 }
 
@@ -223,13 +262,9 @@ std::string statusValue(const Json& record) {
     return label(firstPresent(record, {"status", "payment", "active"}));
 }
 
-std::vector<std::string> statusChoices(const Json& rows, const std::string& current) {
+std::vector<std::string> statusChoices(const RowList& rows, const std::string& current) {
     std::vector<std::string> choices;
-    if (!rows.is_array())
-        return choices;
     for (const Json& row : rows) {
-        if (!row.is_object())
-            continue;
         std::string value = statusValue(row);
         if (!value.empty() && std::ranges::find(choices, value) == choices.end())
             choices.push_back(std::move(value));

@@ -2,8 +2,10 @@
 
 #include "core/json.h"
 #include "model/native_page.h"
+#include "records/row_list.h"
 
 #include <QDate>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,20 +21,22 @@ struct RowFilters {
 
 // The records at the page's collection path. A map there gives one record per entry: an entry
 // holding a map becomes that map with "id" set to the entry's key first (the map's own "id"
-// wins), any other entry becomes {"name": key, "value": value}.
-Json collectionRows(const NativePage& page, const Json& pageData);
+// wins), any other entry becomes {"name": key, "value": value}. The records of a list are read in
+// place and keep the page data alive.
+RowList collectionRows(const NativePage& page, const std::shared_ptr<const Json>& pageData);
 
 // The records of a page before the person's filters: its own rows when it builds them from
 // several lists, else the collection, then the page's fixed filters. `user` is the session's
 // user record (the rider page keeps only that rider's deliveries).
-Json pageRecords(const NativePage& page, const Json& pageData, const Json& user);
+RowList pageRecords(const NativePage& page, const std::shared_ptr<const Json>& pageData,
+                    const Json& user);
 
 // The page's records after the search text, status and date range.
-Json filterRows(Json rows, const RowFilters& filters);
+RowList filterRows(RowList rows, const RowFilters& filters);
 
 // pageRecords followed by filterRows: the rows the record views show.
-Json pageRows(const NativePage& page, const Json& pageData, const Json& user,
-              const RowFilters& filters);
+RowList pageRows(const NativePage& page, const std::shared_ptr<const Json>& pageData,
+                 const Json& user, const RowFilters& filters);
 
 // The text of a record's status: its "status", else "payment", else "active" (the first that is
 // present and not null), as label.
@@ -40,6 +44,6 @@ std::string statusValue(const Json& record);
 
 // The choices of the status filter after "All statuses": the distinct non-empty status values of
 // the rows in order of first appearance, then `current` when it is set and not among them.
-std::vector<std::string> statusChoices(const Json& rows, const std::string& current);
+std::vector<std::string> statusChoices(const RowList& rows, const std::string& current);
 
 } // namespace brovana

@@ -76,15 +76,15 @@ RecordTable::RecordTable(MoneyFormat money, QWidget* parent)
     layout->addWidget(card);
 }
 
-void RecordTable::setRows(Json rows, std::vector<std::string> columns) {
-    m_rows = records(rows);
+void RecordTable::setRows(std::shared_ptr<const RowList> rows, std::vector<std::string> columns) {
+    m_rows = rows ? std::move(rows) : std::make_shared<const RowList>();
     m_columns = std::move(columns);
     m_page = std::clamp(m_page, 0, pageCount() - 1);
     render();
 }
 
 int RecordTable::pageCount() const {
-    return std::max<int>(1, (int(m_rows.size()) + rowsPerPage - 1) / rowsPerPage);
+    return std::max<int>(1, (int(m_rows->size()) + rowsPerPage - 1) / rowsPerPage);
 }
 
 void RecordTable::setPage(int page) {
@@ -94,7 +94,7 @@ void RecordTable::setPage(int page) {
 
 void RecordTable::render() {
     const int first = m_page * rowsPerPage;
-    const int shown = std::clamp(int(m_rows.size()) - first, 0, rowsPerPage);
+    const int shown = std::clamp(int(m_rows->size()) - first, 0, rowsPerPage);
     const int columnCount = int(m_columns.size()) + 1;
 
     m_table->clear();
@@ -108,7 +108,7 @@ void RecordTable::render() {
 
     const QFontMetrics metrics = m_table->fontMetrics();
     for (int row = 0; row < shown; ++row) {
-        const Json& record = m_rows[std::size_t(first + row)];
+        const Json& record = (*m_rows)[std::size_t(first + row)];
         for (int column = 0; column < int(m_columns.size()); ++column) {
             const std::string& key = m_columns[std::size_t(column)];
             const QString text =
@@ -138,7 +138,7 @@ void RecordTable::render() {
                        2 * m_table->frameWidth() + 12;
     m_table->setFixedHeight(height);
 
-    const int total = int(m_rows.size());
+    const int total = int(m_rows->size());
     m_range->setText(
         total == 0 ? QStringLiteral("0 of 0")
                    : QStringLiteral("%1–%2 of %3").arg(first + 1).arg(first + shown).arg(total));
@@ -148,8 +148,10 @@ void RecordTable::render() {
 
 void RecordTable::openRow(int row) {
     const std::size_t index = std::size_t(m_page * rowsPerPage + row);
-    if (index < m_rows.size())
-        emit detailsRequested(m_rows[index]);
+    // Held here: what the details open may replace the rows.
+    const std::shared_ptr<const RowList> rows = m_rows;
+    if (index < rows->size())
+        emit detailsRequested((*rows)[index]);
 }
 
 } // namespace brovana

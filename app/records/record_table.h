@@ -25,11 +25,11 @@ public:
     explicit RecordTable(MoneyFormat money, QWidget* parent = nullptr);
 
     // Shows rows under columns; the current page is kept when it still exists.
-    void setRows(Json rows, std::vector<std::string> columns);
+    void setRows(std::shared_ptr<const RowList> rows, std::vector<std::string> columns);
     int pageCount() const;
     int page() const { return m_page; }
     void setPage(int page);
-    const Json& rows() const { return m_rows; }
+    const RowList& rows() const { return *m_rows; }
 
 signals:
     void detailsRequested(const brovana::Json& record);
@@ -39,7 +39,7 @@ private:
     void openRow(int row);
 
     MoneyFormat m_money;
-    Json m_rows = Json::array();
+    std::shared_ptr<const RowList> m_rows = std::make_shared<const RowList>();
     std::vector<std::string> m_columns;
     int m_page = 0;
     QTableWidget* m_table;

@@ -128,9 +128,9 @@ void RecordsView::render() {
     };
     releaseInBackground(std::exchange(
         m_rows,
-        std::make_shared<const Json>(pageRows(current, m_workspace.pageData(),
-                                              atPath(m_workspace.session(), "user"), filters))));
-    const Json& rows = *m_rows;
+        std::make_shared<const RowList>(pageRows(current, m_workspace.sharedPageData(),
+                                                 atPath(m_workspace.session(), "user"), filters))));
+    const RowList& rows = *m_rows;
     const int count = int(rows.size());
 
     m_toolbar->setPage(current.id);
@@ -152,15 +152,15 @@ void RecordsView::render() {
     if (m_board) {
         m_board->setVisible(any);
         if (any)
-            m_board->setRows(rows);
+            m_board->setRows(rows.toJson());
     }
     m_table->setVisible(any && m_wide && !m_board);
     m_cards->setVisible(any && !m_wide && !m_board);
     if (any && m_wide && !m_board)
-        m_table->setRows(rows, columns);
+        m_table->setRows(m_rows, columns);
     else
-        m_table->setRows(Json::array(), {});
-    m_cards->setRows(any && !m_wide && !m_board ? rows : Json::array(), columns);
+        m_table->setRows(nullptr, {});
+    m_cards->setRows(any && !m_wide && !m_board ? m_rows : nullptr, columns);
     if (any) {
         if (m_empty)
             m_empty->hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "records/row_list.h"
 
 #include <QWidget>
 #include <memory>
@@ -46,7 +47,7 @@ public:
     // Shows the rows on this board (made a child of the view) instead of the table and cards.
     void setBoard(RecordsBoard* board);
     // The rows on screen, after every filter.
-    const Json& rows() const { return *m_rows; }
+    const RowList& rows() const { return *m_rows; }
     bool wide() const { return m_wide; }
     void openDetails(const Json& record);
 
@@ -61,8 +62,9 @@ private:
     QWidget* buildPageButtons();
 
     NativeWorkspace& m_workspace;
-    // Shared with a running export, which writes them on another thread.
-    std::shared_ptr<const Json> m_rows = std::make_shared<const Json>(Json::array());
+    // Shared with the table, the cards and a running export, which writes them on another
+    // thread.
+    std::shared_ptr<const RowList> m_rows = std::make_shared<const RowList>();
     bool m_wide;
     std::string m_emptyTitle;
     RecordCommands* m_commands;

@@ -32,10 +32,10 @@ NativePage outletPage(const std::string& pageId) {
 
 // The rows the page's table shows: a report page's report over all dates, any other page's
 // records; then the search text and status.
-Json pageTableRows(const NativePage& page, const Json& pageData, const Json& user,
-                   const RowFilters& filters) {
+RowList pageTableRows(const NativePage& page, const std::shared_ptr<const Json>& pageData,
+                      const Json& user, const RowFilters& filters) {
     if (page.kind == "report")
-        return filterRows(restaurantReport(pageData, page.collection), filters);
+        return filterRows(RowList::owning(restaurantReport(*pageData, page.collection)), filters);
     return pageRows(page, pageData, user, filters);
 }
 
@@ -53,7 +53,8 @@ QCoro::Task<Json> runExport(const Invocation& invocation) {
     RowFilters filters;
     filters.search = invocation.option("search").value_or("");
     filters.status = invocation.option("status").value_or("");
-    const Json rows = pageTableRows(page, pageDataFor(page.source, answer), user, filters);
+    const RowList rows = pageTableRows(
+        page, std::make_shared<const Json>(pageDataFor(page.source, answer)), user, filters);
     std::optional<ExportedFile> file;
     if (const auto out = invocation.option("out"); out && !rows.empty())
         file = writeCsvFile(rows, QString::fromStdString(*out));

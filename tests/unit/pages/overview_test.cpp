@@ -54,7 +54,7 @@ TEST(OverviewSummary, CountsSumsAndBreaksDownTheCountedRows) {
     };
     const Json refunds = {{{"amount", 7.5}}, {{"amount", "2.5"}}, 3};
 
-    const OverviewSummary orders = summarizeOverview(rows, refunds, true);
+    const OverviewSummary orders = summarizeOverview(RowList::owning(rows), refunds, true);
     EXPECT_EQ(orders.records, 4u);
     EXPECT_DOUBLE_EQ(orders.sales, 125.5);
     EXPECT_DOUBLE_EQ(orders.collected, 50.1);
@@ -65,7 +65,7 @@ TEST(OverviewSummary, CountsSumsAndBreaksDownTheCountedRows) {
                                             {"2025-03-01", 20.2}, {"2025-03-02", 100.3}}));
 
     // Task pages count rows and show no money.
-    const OverviewSummary tasks = summarizeOverview(rows, refunds, false);
+    const OverviewSummary tasks = summarizeOverview(RowList::owning(rows), refunds, false);
     EXPECT_EQ(tasks.records, 4u);
     EXPECT_EQ(pairs(tasks.breakdown), (std::vector<std::pair<std::string, double>>{
                                           {"Dine-in", 2}, {"Ready", 1}, {"Other", 1}}));

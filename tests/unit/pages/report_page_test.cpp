@@ -92,7 +92,7 @@ TEST_F(ReportPageTest, ShowsTheEnginesRowsForTheDateRange) {
         const Json expected = engine(c.id);
         ASSERT_FALSE(expected.empty()) << c.id;
         ASSERT_TRUE(view->controller().rows()) << c.id;
-        EXPECT_EQ(*view->controller().rows(), expected) << c.id;
+        EXPECT_EQ(view->controller().rows()->toJson(), expected) << c.id;
 
         auto* table = child<QTableView>(view, "report-table");
         ASSERT_TRUE(table && table->isVisible()) << c.id;
@@ -151,7 +151,7 @@ TEST_F(ReportPageTest, DatePickersAreBoundedAndClearDatesRemovesBoth) {
     EXPECT_EQ(fixture.workspace.dateFrom(), QDate(2025, 3, 2));
     EXPECT_EQ(from->text(), QStringLiteral("From: 2025-03-02"));
     ASSERT_TRUE(waitFor([view] { return !view->controller().computing(); }));
-    EXPECT_EQ(*view->controller().rows(), engine("sales-by-day"));
+    EXPECT_EQ(view->controller().rows()->toJson(), engine("sales-by-day"));
 
     // Dismissing changes nothing; a picker starts at its bound's date.
     QTest::mouseClick(until, Qt::LeftButton);
@@ -218,7 +218,7 @@ TEST_F(ReportPageTest, SupersededComputationIsDropped) {
     QTest::qWait(50);
     EXPECT_EQ(page.computations(), 2);
     EXPECT_EQ(shown, std::vector<std::size_t>{1});
-    EXPECT_EQ(*page.rows(), engine("invoice-detail"));
+    EXPECT_EQ(page.rows()->toJson(), engine("invoice-detail"));
 
     // New page data is a new computation; the same data and dates are not.
     page.refresh();

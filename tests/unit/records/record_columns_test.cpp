@@ -11,25 +11,26 @@ using Columns = std::vector<std::string>;
 
 TEST(RecordColumns, Choice) {
     const Json report = Json::parse(R"([{"day": "Mon", "orders": 4, "lines": []}, {"other": 1}])");
-    EXPECT_EQ(chooseColumns("report", report), (Columns{"day", "orders", "lines"}));
+    EXPECT_EQ(chooseColumns("report", RowList::owning(report)),
+              (Columns{"day", "orders", "lines"}));
 
     // Preferred keys in preference order, from any row, at most seven.
     const Json many = Json::parse(R"([
         {"active": true, "email": "a@b.c", "name": "Asha", "phone": "1", "role": "Cashier"},
         {"status": "New", "title": "T", "category": "Staff", "quantity": 2, "extra": 1}])");
-    EXPECT_EQ(chooseColumns("records", many),
+    EXPECT_EQ(chooseColumns("records", RowList::owning(many)),
               (Columns{"name", "title", "status", "role", "email", "phone", "category"}));
 
     // Rows of one shape, then one with another preferred key.
     const Json shapes = Json::parse(R"([{"name": "A", "x": 1}, {"name": "B", "x": 2},
                                          {"name": "C", "x": 3}, {"x": 4, "email": "e"}])");
-    EXPECT_EQ(chooseColumns("records", shapes), (Columns{"name", "email"}));
+    EXPECT_EQ(chooseColumns("records", RowList::owning(shapes)), (Columns{"name", "email"}));
 
     // None of the preferred keys: up to five scalar keys of the first row.
     const Json own = Json::parse(R"([{"a": 1, "lines": [1], "b": "x", "meta": {}, "c": null,
                                       "d": 2.5, "e": false, "f": 6}])");
-    EXPECT_EQ(chooseColumns("records", own), (Columns{"a", "b", "c", "d", "e"}));
-    EXPECT_TRUE(chooseColumns("records", Json::array()).empty());
+    EXPECT_EQ(chooseColumns("records", RowList::owning(own)), (Columns{"a", "b", "c", "d", "e"}));
+    EXPECT_TRUE(chooseColumns("records", RowList()).empty());
 }
 
 TEST(RecordColumns, CellText) {

@@ -14,7 +14,11 @@ NativePage pageOf(std::string id, std::string collection, std::string kind = "re
     return page;
 }
 
-std::vector<std::string> ids(const Json& rows) {
+std::shared_ptr<const Json> shared(Json data) {
+    return std::make_shared<const Json>(std::move(data));
+}
+
+std::vector<std::string> ids(const RowList& rows) {
     std::vector<std::string> out;
     for (const Json& row : rows)
         out.push_back(row.value("id", std::string()));
@@ -22,12 +26,12 @@ std::vector<std::string> ids(const Json& rows) {
 }
 
 TEST(RecordRows, MapCollectionBecomesOneRowPerEntry) {
-    const Json data = {{"settings",
-                        {{"main", {{"city", "Pune"}}},
-                         {"bar", {{"id", "own-id"}, {"city", "Goa"}}},
-                         {"currency", "INR"},
-                         {"tables", 12}}}};
-    const Json rows = collectionRows(pageOf("settings", "settings"), data);
+    const auto data = shared({{"settings",
+                               {{"main", {{"city", "Pune"}}},
+                                {"bar", {{"id", "own-id"}, {"city", "Goa"}}},
+                                {"currency", "INR"},
+                                {"tables", 12}}}});
+    const Json rows = collectionRows(pageOf("settings", "settings"), data).toJson();
     const Json expected = Json::parse(R"([
         {"id": "main", "city": "Pune"},
         {"id": "own-id", "city": "Goa"},
@@ -35,14 +39,14 @@ TEST(RecordRows, MapCollectionBecomesOneRowPerEntry) {
         {"name": "tables", "value": 12}])");
     EXPECT_EQ(rows, expected);
     // A nested path reaches into records; anything that is not a record is skipped.
-    const Json nested = {{"recruitment", {{"jobs", {{{"id", "j1"}}, "stray", 3}}}}};
+    const auto nested = shared({{"recruitment", {{"jobs", {{{"id", "j1"}}, "stray", 3}}}}});
     EXPECT_EQ(ids(collectionRows(pageOf("jobs", "recruitment.jobs"), nested)),
               std::vector<std::string>{"j1"});
     EXPECT_TRUE(collectionRows(pageOf("jobs", "missing.path"), nested).empty());
 }
 
 TEST(RecordRows, PagesWithRowsOfTheirOwn) {
-    const Json data = Json::parse(R"({
+    const auto data = shared(Json::parse(R"({
         "tasks": [
             {"id": "t1", "title": "Paint", "timeLogs": [{"id": "l1"}, {"id": "l2"}]},
             {"id": "t2", "title": "Fix", "deletedAt": "2025-01-02", "timeLogs": [{"id": "l3"}]},
@@ -57,12 +61,13 @@ TEST(RecordRows, PagesWithRowsOfTheirOwn) {
             "externalInterviews": [{"id": "x1"}]
         },
         "stockMovements": [{"id": "m1", "type": "waste"}, {"id": "m2", "type": "purchase"}]
-    })");
-    const Json logs = pageRecords(pageOf("platform/tasks/timesheets", "tasks"), data, {});
+    })"));
+    const RowList logs = pageRecords(pageOf("platform/tasks/timesheets", "tasks"), data, {});
     ASSERT_EQ(logs.size(), 3u);
     EXPECT_EQ(logs[2], Json::parse(R"({"id": "l3", "task": "Fix", "taskId": "t2"})"));
 
-    const Json interviews = pageRecords(pageOf("platform/recruitment/calendar", ""), data, {});
+    const Json interviews =
+        pageRecords(pageOf("platform/recruitment/calendar", ""), data, {}).toJson();
     const Json expected = Json::parse(R"([
         {"id": "a1", "at": "2025-03-01T10:00:00Z", "room": "B", "applicationId": "a1"},
         {"id": "x1"}])");
@@ -89,8 +94,9 @@ TEST(RecordRows, FiltersByPage) {
         {"id": "o6", "status": "New", "approvalStatus": "Pending"},
         {"id": "o7", "status": "New", "reviewStatus": "Pending"}
     ])");
-    const Json data = {{"orders", orders}, {"drivers", Json::parse(R"([{"id": "d1", "userId": "u7"},
-                                                   {"id": "d2", "userId": "u8"}])")}};
+    const auto data =
+        shared({{"orders", orders}, {"drivers", Json::parse(R"([{"id": "d1", "userId": "u7"},
+                                                          {"id": "d2", "userId": "u8"}])")}});
     const Json rider = {{"id", "u7"}};
     struct Case {
         NativePage page;
@@ -112,21 +118,38 @@ TEST(RecordRows, FiltersByPage) {
 }
 
 TEST(RecordRows, OrdersPageNeverListsCancelledOrders) {
-    const Json data = Json::parse(R"({"orders": [{"id": "o1", "status": "Cancelled"},
-                                                  {"id": "o2", "status": "Paid"}]})");
-    const Json rows = pageRows(pageOf("orders", "orders"), data, {}, {.status = "Cancelled"});
-    EXPECT_TRUE(rows.empty());
+    const auto data = shared(Json::parse(R"({"orders": [{"id": "o1", "status": "Cancelled"},
+                                                         {"id": "o2", "status": "Paid"}]})"));
+    EXPECT_TRUE(pageRows(pageOf("orders", "orders"), data, {}, {.status = "Cancelled"}).empty());
+}
+
+// The rows are the page data's own records, which they keep alive: filtering a large outlet
+// copies none of them.
+TEST(RecordRows, ReadInPlaceAndKeepThePageDataAlive) {
+    auto data = shared(Json::parse(R"({"orders": [
+        {"id": "o1", "status": "Paid", "createdAt": "2025-03-01T10:00:00Z"},
+        {"id": "o2", "status": "New", "createdAt": "2025-03-02T10:00:00Z"},
+        {"id": "o3", "status": "Paid", "createdAt": "2025-03-03T10:00:00Z"}]})"));
+    const Json& orders = (*data)["orders"];
+    const RowList rows = pageRows(pageOf("orders", "orders"), data, {},
+                                  {.status = "Paid", .from = QDate(2025, 3, 2)});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(&rows[0], &orders[2]);
+    const std::weak_ptr<const Json> held = data;
+    data.reset();
+    EXPECT_FALSE(held.expired());
+    EXPECT_EQ(rows[0].value("id", ""), "o3");
 }
 
 TEST(RecordRows, SearchAndStatus) {
-    const Json rows = Json::parse(R"([
+    const RowList rows = RowList::owning(Json::parse(R"([
         {"id": "b1", "payment": "Part paid", "total": 120},
         {"id": "b2", "payment": "Due", "payments": [{"note": "paid"}], "meta": {"x": "paid"}},
         {"id": "b3", "status": "Ready", "customerName": "Asha PAID"},
         {"id": "b4", "status": "Ready", "customerName": "Ravi"},
         {"id": "b5", "status": null, "payment": null, "active": false},
         {"id": "b6", "status": "Preparing", "note": "ready soon"}
-    ])");
+    ])"));
     struct Case {
         RowFilters filters;
         std::vector<std::string> expected;
@@ -146,14 +169,14 @@ TEST(RecordRows, SearchAndStatus) {
 }
 
 TEST(RecordRows, DateRangeIncludesWholeLastDay) {
-    const Json rows = Json::parse(R"([
+    const RowList rows = RowList::owning(Json::parse(R"([
         {"id": "r1", "date": "2025-03-01"},
         {"id": "r2", "date": "2025-03-02T00:00:00"},
         {"id": "r3", "createdAt": "2025-03-01T23:59:59", "date": "2025-04-01"},
         {"id": "r4", "createdAt": null, "dueDate": "2025-02-28T23:59:59"},
         {"id": "r5", "at": "not a date"},
         {"id": "r6"}
-    ])");
+    ])"));
     const QDate march1(2025, 3, 1);
     EXPECT_EQ(ids(filterRows(rows, {.from = march1, .to = march1})),
               (std::vector<std::string>{"r1", "r3"}));
@@ -164,15 +187,15 @@ TEST(RecordRows, DateRangeIncludesWholeLastDay) {
 }
 
 TEST(RecordRows, StatusChoicesInFirstAppearanceOrder) {
-    const Json rows = Json::parse(R"([
+    const RowList rows = RowList::owning(Json::parse(R"([
         {"status": "Ready"}, {"payment": "Paid"}, {"status": "New"}, {"status": "Ready"},
-        {"status": ""}, {"active": true}, {"name": "no status"}])");
+        {"status": ""}, {"active": true}, {"name": "no status"}])"));
     EXPECT_EQ(statusChoices(rows, ""), (std::vector<std::string>{"Ready", "Paid", "New", "true"}));
     EXPECT_EQ(statusChoices(rows, "Voided"),
               (std::vector<std::string>{"Ready", "Paid", "New", "true", "Voided"}));
     EXPECT_EQ(statusChoices(rows, "New"),
               (std::vector<std::string>{"Ready", "Paid", "New", "true"}));
-    EXPECT_TRUE(statusChoices(Json::array(), "").empty());
+    EXPECT_TRUE(statusChoices(RowList(), "").empty());
 }
 
 TEST(CustomerPager, PagesOfFifty) {

@@ -25,6 +25,10 @@ Json numbered(int count) {
     return rows;
 }
 
+std::shared_ptr<const RowList> rowsOf(Json list) {
+    return std::make_shared<const RowList>(RowList::owning(std::move(list)));
+}
+
 Json requested(const QSignalSpy& spy) {
     return spy.last().at(0).value<Json>();
 }
@@ -37,11 +41,11 @@ TEST(RecordTable, PagesThroughAllRows) {
     auto* range = view.findChild<QLabel*>("records-table-range");
     ASSERT_TRUE(table && next && previous && range);
 
-    view.setRows(numbered(8), {"name", "active"});
+    view.setRows(rowsOf(numbered(8)), {"name", "active"});
     EXPECT_EQ(table->rowCount(), 8);
     EXPECT_FALSE(next->isEnabled());
 
-    view.setRows(numbered(23), {"name", "active"});
+    view.setRows(rowsOf(numbered(23)), {"name", "active"});
     std::vector<int> pageSizes;
     std::vector<QString> firstNames;
     for (int page = 0; page < 3; ++page) {
@@ -58,7 +62,7 @@ TEST(RecordTable, PagesThroughAllRows) {
     EXPECT_EQ(view.page(), 1);
 
     // Fewer rows after a filter keep the view on a page that exists.
-    view.setRows(numbered(4), {"name", "active"});
+    view.setRows(rowsOf(numbered(4)), {"name", "active"});
     EXPECT_EQ(view.page(), 0);
     EXPECT_EQ(table->rowCount(), 4);
 }
@@ -69,7 +73,7 @@ TEST(RecordTable, ColumnsCellsAndDetails) {
     const Json rows = Json::parse(R"([
         {"name": "Paneer", "deliveryStatus": "Out", "price": 12.5, "active": false},
         {"name": "Dal", "deliveryStatus": "Home", "price": 8, "active": true}])");
-    view.setRows(rows, {"name", "deliveryStatus", "price", "active"});
+    view.setRows(rowsOf(rows), {"name", "deliveryStatus", "price", "active"});
 
     QStringList headings;
     for (int c = 0; c < table->columnCount(); ++c)
@@ -97,7 +101,7 @@ TEST(RecordTable, LongCellTextIsCutToTwoLines) {
     RecordTable view(rupees);
     auto* table = view.findChild<QTableWidget*>("records-table");
     const std::string longName(400, 'x');
-    view.setRows(Json::array({{{"name", longName}}}), {"name"});
+    view.setRows(rowsOf(Json::array({{{"name", longName}}})), {"name"});
     const QString shown = table->item(0, 0)->text();
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_LT(shown.size(), int(longName.size()));
@@ -110,7 +114,8 @@ TEST(RecordCards, CardShowsTitleBadgeAndOtherCells) {
         {"invoiceId": "INV-7", "customerName": "Asha", "status": "", "total": 99,
          "active": false, "isModified": true},
         {"name": "Dal", "title": "Dal", "category": "Mains"}])");
-    cards.setRows(rows, {"title", "invoiceId", "customerName", "status", "total", "active"});
+    cards.setRows(rowsOf(rows),
+                  {"title", "invoiceId", "customerName", "status", "total", "active"});
     const auto list = cards.findChildren<RecordCard*>("record-card");
     ASSERT_EQ(list.size(), 2);
 
