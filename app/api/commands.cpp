@@ -65,26 +65,27 @@ void validateAcknowledgement(std::string_view path, const Json& body, const Json
     if (path != restaurantPath) {
         return;
     }
-    const Json command = atPath(body, "command");
+    // Read in place: the acknowledgement holds the whole workspace.
+    const Json& command = valueAt(body, "command");
     if (!isPresent(command)) {
         return;
     }
-    if (!atPath(acknowledgement, "result").is_object() ||
-        !atPath(acknowledgement, "db").is_object() ||
-        !isInteger(atPath(acknowledgement, "db.revision"))) {
+    if (!valueAt(acknowledgement, "result").is_object() ||
+        !valueAt(acknowledgement, "db").is_object() ||
+        !isInteger(valueAt(acknowledgement, "db.revision"))) {
         notConfirmed();
     }
     if (command != "order.create" && command != "order.pay") {
         return;
     }
-    const Json orderId = atPath(acknowledgement, "result.orderId");
+    const Json& orderId = valueAt(acknowledgement, "result.orderId");
     if (!orderId.is_string() || orderId.get_ref<const std::string&>().empty()) {
         notConfirmed();
     }
     if (command == "order.create") {
         return;
     }
-    const Json sentOrderId = atPath(body, "data.orderId");
+    const Json& sentOrderId = valueAt(body, "data.orderId");
     if (isPresent(sentOrderId) && sentOrderId != orderId) {
         notConfirmed();
     }

@@ -106,21 +106,23 @@ std::string humanize(std::string_view text) {
 }
 
 Json atPath(const Json& value, std::string_view path) {
+    return valueAt(value, path);
+}
+
+const Json& valueAt(const Json& value, std::string_view path) {
+    static const Json absent;
     const Json* current = &value;
-    size_t start = 0;
     while (true) {
-        const size_t dot = path.find('.', start);
-        const std::string segment(path.substr(
-            start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+        const size_t dot = path.find('.');
         if (!current->is_object())
-            return nullptr;
-        auto it = current->find(segment);
-        if (it == current->end())
-            return nullptr;
-        current = &*it;
+            return absent;
+        const auto found = current->find(path.substr(0, dot));
+        if (found == current->end())
+            return absent;
+        current = &*found;
         if (dot == std::string_view::npos)
             return *current;
-        start = dot + 1;
+        path.remove_prefix(dot + 1);
     }
 }
 

@@ -27,6 +27,8 @@ double number(const Json& value);
 std::string humanize(std::string_view text);
 // Walks dot-separated object keys; null as soon as a step is not an object or lacks the key.
 Json atPath(const Json& value, std::string_view path);
+// The same, read in place: the value itself, or a shared null.
+const Json& valueAt(const Json& value, std::string_view path);
 
 // A form field descriptor: key, label, type and required always; the rest only when given.
 Json field(std::string key, std::string label, std::string type = "text", bool required = false,

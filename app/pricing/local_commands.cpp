@@ -44,8 +44,11 @@ void appendEvent(Json& order, Json e) {
 // A copy of the first order whose id, as text, equals wanted as text.
 std::optional<Json> findOrder(const Json& db, const Json& wanted) {
     const std::string target = label(wanted);
-    for (const Json& order : records(member(db, "orders")))
-        if (label(member(order, "id")) == target)
+    const Json& orders = member(db, "orders");
+    if (!orders.is_array())
+        return std::nullopt;
+    for (const Json& order : orders)
+        if (order.is_object() && label(member(order, "id")) == target)
             return order;
     return std::nullopt;
 }

@@ -18,28 +18,6 @@ bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-const Json& absent() {
-    static const Json none;
-    return none;
-}
-
-// The value at a dot-separated path, read in place; null when a step is missing.
-const Json& valueAt(const Json& value, std::string_view path) {
-    const Json* current = &value;
-    while (true) {
-        const std::size_t dot = path.find('.');
-        if (!current->is_object())
-            return absent();
-        const auto found = current->find(path.substr(0, dot));
-        if (found == current->end())
-            return absent();
-        current = &*found;
-        if (dot == std::string_view::npos)
-            return *current;
-        path.remove_prefix(dot + 1);
-    }
-}
-
 // The list at path inside the page data, its records in place.
 RowList listAt(const std::shared_ptr<const Json>& pageData, std::string_view path) {
     return RowList(std::shared_ptr<const Json>(pageData, &valueAt(*pageData, path)));
@@ -56,7 +34,8 @@ const Json& firstPresent(const Json& row, std::initializer_list<std::string_view
         if (!value.is_null())
             return value;
     }
-    return absent();
+    static const Json none;
+    return none;
 }
 
 bool isTrue(const Json& value) {
@@ -240,14 +219,12 @@ RowList filterRows(RowList rows, const RowFilters& filters) {
     if (!filters.status.empty())
         rows = rows.kept([&](const Json& row) { return statusValue(row) == filters.status; });
     if (filters.from.isValid() || filters.to.isValid()) {
-        const std::optional<Instant> from =
-            filters.from.isValid() ? std::optional(startOf(filters.from)) : std::nullopt;
-        const std::optional<Instant> until =
-            filters.to.isValid() ? std::optional(startOf(filters.to) + std::chrono::hours(24))
-                                 : std::nullopt;
+        const Instant from = filters.from.isValid() ? startOf(filters.from) : Instant::min();
+        const Instant until =
+            filters.to.isValid() ? startOf(filters.to) + std::chrono::hours(24) : Instant::max();
         rows = rows.kept([&](const Json& row) {
             const std::optional<Instant> at = recordDate(row);
-            return at && (!from || *at >= *from) && (!until || *at < *until);
+            return at && *at >= from && *at < until;
         });
     }
     return rows;

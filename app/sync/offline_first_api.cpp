@@ -406,16 +406,23 @@ QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {
     if (!answer.failure)
         co_return std::move(answer.value);
     fallBackOrThrow(*answer.failure);
-    const std::optional<Json> local = co_await m_database->loadWorkspace(outletId);
-    if (!local)
-        throw ApiException(text::outletNotSaved);
-    const Json data = record(body.value("data", Json()));
+    // Priced where the database holds the workspace: a copy of a large outlet per quote would
+    // cost more than the pricing.
+    auto quote = std::make_shared<Json>();
+    const Json draft = record(record(body.value("data", Json())).value("draft", Json()));
+    bool stored = false;
     try {
-        co_return Json{{"quote", estimateQuote(record(local->value("db", Json())),
-                                               record(data.value("draft", Json())))}};
+        QCoro::Task<bool> pricing =
+            m_database->readWorkspace(outletId, [quote, draft](const Json& workspace) {
+                *quote = estimateQuote(objectMember(workspace, "db"), draft);
+            });
+        stored = co_await std::move(pricing);
     } catch (const std::invalid_argument& refusal) {
         throw ApiException(refusal.what(), 422);
     }
+    if (!stored)
+        throw ApiException(text::outletNotSaved);
+    co_return Json{{"quote", std::move(*quote)}};
 }
 
 QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,

@@ -2,7 +2,7 @@
 // workspace screen does: the time until the first rows are painted, and the longest time the
 // event loop did not run meanwhile (a 1 ms timer measures the gaps between its ticks). Run with
 // --benchmark_filter=... to pick pages; page/<report id> for the reports, overview for the
-// analytics page, idle for the window with nothing to do.
+// analytics page, records/orders for the Orders list, idle for the window with nothing to do.
 #include "api/tovik_api.h"
 #include "model/native_page.h"
 #include "pages/overview_page.h"
@@ -10,6 +10,7 @@
 #include "pages/report_page.h"
 #include "pages/report_page_view.h"
 #include "platform/background_threads.h"
+#include "records/records_view.h"
 #include "reports/restaurant_report.h"
 #include "support/fake_platform.h"
 #include "ui/theme.h"
@@ -46,11 +47,13 @@ struct Screen {
         .clock = clock,
         .configuration = [] { return Json::object(); }}};
     QWidget window;
+    std::shared_ptr<const Json> answer;
 
     Screen() {
         // Read back from its text, as a workspace arrives from the server or the local store.
         const std::string text = bench::generateWorkspace({}).dump();
-        workspace.acceptAnswer(Json::parse(text));
+        answer = std::make_shared<const Json>(Json::parse(text));
+        workspace.acceptAnswer(answer);
         ui::applyTheme(&window);
         window.setLayout(new QVBoxLayout);
         window.resize(1280, 800);
@@ -226,6 +229,46 @@ void overviewPage(benchmark::State& state) {
                               [&] { return new OverviewPageView(screen().workspace, page); });
 }
 
+// The Orders list (the record table's first ten rows, its toolbar and status choices), built
+// when the page opens and again on each change of the workspace: the time until it is painted.
+// The workspace is moved to the Orders page first, so this runs after the other pages.
+void ordersList(benchmark::State& state) {
+    Screen& s = screen();
+    NativePage page;
+    page.id = "orders";
+    page.collection = "orders";
+    page.kind = "records";
+    page.source = "restaurant";
+    s.workspace.navigate(page);
+    // Nothing answers the load: the outlet's data is handed over as a load would.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!s.workspace.loading())
+            loop.quit();
+    });
+    poll.start(10);
+    loop.exec();
+    s.workspace.acceptAnswer(s.answer);
+    std::size_t rows = 0;
+    double cpu = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        const double cpuStart = processCpuMs();
+        auto* view = new RecordsView(s.workspace, true);
+        s.window.layout()->addWidget(view);
+        s.window.repaint();
+        state.SetIterationTime(double(clock.nsecsElapsed()) / 1e9);
+        cpu += processCpuMs() - cpuStart;
+        rows = view->rows().size();
+        delete view;
+        backgroundPool().waitForDone();
+    }
+    state.counters["rows"] = double(rows);
+    state.counters["first_rows_cpu_ms"] = cpu / double(state.iterations());
+}
+
 // The event loop of the same window with nothing to do, for as long as an opening takes: the
 // gaps a busy machine causes by itself, to read the openings' gaps against.
 void idleWindow(benchmark::State& state) {
@@ -258,6 +301,10 @@ int main(int argc, char** argv) {
             ->Iterations(3)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("overview", overviewPage)
+        ->UseManualTime()
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("records/orders", ordersList)
         ->UseManualTime()
         ->Iterations(3)
         ->Unit(benchmark::kMillisecond);
