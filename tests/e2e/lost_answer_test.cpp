@@ -1,7 +1,6 @@
 #include "api/commands.h"
 #include "core/records.h"
 #include "offline/local_database.h"
-#include "platform/secure_random.h"
 #include "sandbox_process.h"
 #include "support/fake_platform.h"
 #include "support/task_outcome.h"
@@ -9,6 +8,7 @@
 #include "sync/offline_first_api.h"
 #include "sync/offline_mutation_queue.h"
 #include "sync/outlet_request.h"
+#include "test_computer.h"
 
 #include <QCoro/QCoroTask>
 #include <QTemporaryDir>
@@ -26,17 +26,8 @@ class LostAnswer : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sandbox.start(true));
-        api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-            .preferences = preferences,
-            .secureStorage = secureStorage,
-            .folders = folders,
-            .clock = clock,
-            .random = random,
-            .defaultServer = sandbox.origin().toStdString(),
-        }));
-        QCoro::waitFor(api->connectToAppServer());
-        const Json session = valueOf(api->signIn("cashier@sandbox.test", "cashier-pass-1"));
-        run(api->settle());
+        api = computer.openTerminal(sandbox.origin().toStdString());
+        const Json session = signInSettled(*api, "cashier@sandbox.test", "cashier-pass-1");
         sender = std::make_unique<NativeCommands>(*api, label(atPath(session, "user.id")));
         const Json workspace = valueOf(api->request(restaurantPath, outletRequest(outletId)));
         menuItem = atPath(workspace, "db.menu")[0]["id"];
@@ -97,11 +88,7 @@ protected:
 
     QTemporaryDir sandboxData;
     SandboxProcess sandbox{sandboxData.path()};
-    TempUserFolders folders;
-    MemoryPreferenceStore preferences;
-    MemorySecureStorage secureStorage;
-    SystemClock clock;
-    OpenSslRandom random;
+    TestComputer computer;
     std::unique_ptr<OfflineFirstApi> api;
     std::unique_ptr<NativeCommands> sender;
     Json menuItem;

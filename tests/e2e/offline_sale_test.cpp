@@ -2,13 +2,13 @@
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "offline/local_database.h"
-#include "platform/secure_random.h"
 #include "sandbox_process.h"
 #include "support/fake_platform.h"
 #include "support/task_outcome.h"
 #include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
+#include "test_computer.h"
 
 #include <QCoro/QCoroTask>
 #include <QDir>
@@ -39,24 +39,10 @@ TEST(OfflineSale, ReachesTheServerOnceWithItsPaymentAfterTheOutage) {
     SandboxProcess sandbox(sandboxData.path());
     ASSERT_TRUE(sandbox.start(true));
 
-    TempUserFolders folders;
-    MemoryPreferenceStore preferences;
-    MemorySecureStorage secureStorage;
-    SystemClock clock;
-    OpenSslRandom random;
-    std::unique_ptr<OfflineFirstApi> api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-        .preferences = preferences,
-        .secureStorage = secureStorage,
-        .folders = folders,
-        .clock = clock,
-        .random = random,
-        .defaultServer = sandbox.origin().toStdString(),
-    }));
-    QCoro::waitFor(api->connectToAppServer());
-
-    const Json session = valueOf(api->signIn("cashier@sandbox.test", "cashier-pass-1"));
+    TestComputer computer;
+    std::unique_ptr<OfflineFirstApi> api = computer.openTerminal(sandbox.origin().toStdString());
+    const Json session = signInSettled(*api, "cashier@sandbox.test", "cashier-pass-1");
     ASSERT_EQ(atPath(session, "user.active"), true);
-    run(api->settle());
     const Json online = valueOf(api->request(restaurantPath, outletRequest(outletId)));
     const Json menu = records(atPath(online, "db.menu"));
     ASSERT_FALSE(menu.empty());
@@ -86,7 +72,7 @@ TEST(OfflineSale, ReachesTheServerOnceWithItsPaymentAfterTheOutage) {
     EXPECT_EQ(api->sync().current().pending, 1);
     EXPECT_TRUE(sender.recoveryEntries().empty());
 
-    const QDir printFolder(folders.documents() + "/Selvaro/print-queue");
+    const QDir printFolder(computer.folders.documents() + "/Selvaro/print-queue");
     const QStringList tickets = printFolder.entryList(QDir::Files);
     ASSERT_EQ(tickets.size(), 1);
     EXPECT_TRUE(tickets[0].endsWith(QString::fromStdString("-KOT-" + localNumber + ".txt")));

@@ -1,11 +1,11 @@
 // The road of the company pages against a real sandbox, as a person would take it: the screen is
 // shown, buttons are clicked and forms are typed into.
 #include "core/records.h"
-#include "platform/secure_random.h"
 #include "sandbox_process.h"
 #include "support/fake_platform.h"
 #include "support/task_outcome.h"
 #include "sync/offline_first_api.h"
+#include "test_computer.h"
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 #include "workspace/workspace_configuration.h"
@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -68,23 +69,14 @@ protected:
 
     void signIn(const std::string& email, const std::string& password,
                 const std::string& startPage) {
-        api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-            .preferences = preferences,
-            .secureStorage = secureStorage,
-            .folders = folders,
-            .clock = clock,
-            .random = random,
-            .defaultServer = s_sandbox->origin().toStdString(),
-        }));
-        QCoro::waitFor(api->connectToAppServer());
-        const Json session = valueOf(api->signIn(email, password));
+        api = computer.openTerminal(s_sandbox->origin().toStdString());
+        const Json session = signInSettled(*api, email, password);
         ASSERT_EQ(atPath(session, "user.active"), true);
-        run(api->settle());
         workspace = std::make_unique<NativeWorkspace>(WorkspaceServices{
             .api = *api,
             .session = std::make_shared<Json>(session),
-            .preferences = preferences,
-            .clock = clock,
+            .preferences = computer.preferences,
+            .clock = computer.clock,
             .configuration =
                 [] {
                     return readWorkspaceConfiguration(
@@ -93,7 +85,7 @@ protected:
             .mutations = &api->mutationQueue(),
             .random = &api->random(),
             .startPage = startPage,
-            .folders = &folders,
+            .folders = &computer.folders,
         });
         view = std::make_unique<WorkspaceView>(
             *workspace, [] {}, s_sandbox->origin());
@@ -155,11 +147,7 @@ protected:
     static inline std::unique_ptr<QTemporaryDir> s_data;
     static inline std::unique_ptr<SandboxProcess> s_sandbox;
 
-    TempUserFolders folders;
-    MemoryPreferenceStore preferences;
-    MemorySecureStorage secureStorage;
-    SystemClock clock;
-    OpenSslRandom random;
+    TestComputer computer;
     std::unique_ptr<OfflineFirstApi> api;
     std::unique_ptr<NativeWorkspace> workspace;
     std::unique_ptr<WorkspaceView> view;
@@ -176,8 +164,8 @@ TEST_F(PagesRoad, TheAdministratorSavesABackupAndRestoresItWithTheTypedConfirmat
         return savedPath && savedPath->isVisible();
     }));
     const QString backup = savedPath->text();
-    EXPECT_TRUE(
-        backup.startsWith(QDir::toNativeSeparators(folders.documents() + "/Brovana-backup-")));
+    EXPECT_TRUE(backup.startsWith(
+        QDir::toNativeSeparators(computer.folders.documents() + "/Brovana-backup-")));
     const Json saved = Json::parse(readFile(backup).toStdString(), nullptr, false);
     ASSERT_EQ(saved["version"], 1);
     const std::size_t outlets = records(saved["outlets"]).size();
@@ -206,7 +194,8 @@ TEST_F(PagesRoad, TheAdministratorSavesABackupAndRestoresItWithTheTypedConfirmat
     EXPECT_EQ(error->text(), QStringLiteral("Type RESTORE to confirm."));
     EXPECT_TRUE(confirm->isVisible());
     screenshot(view.get(), "road-restore-refused");
-    EXPECT_TRUE(QDir(folders.documents()).entryList({"Brovana-before-restore-*"}).isEmpty());
+    EXPECT_TRUE(
+        QDir(computer.folders.documents()).entryList({"Brovana-before-restore-*"}).isEmpty());
 
     type(confirm, "confirm", "RESTORE");
     click(confirm, "record-form-submit");
@@ -215,9 +204,11 @@ TEST_F(PagesRoad, TheAdministratorSavesABackupAndRestoresItWithTheTypedConfirmat
         copyPath = find<QLabel>(QStringLiteral("backup-restored-dialog-path"));
         return copyPath && copyPath->isVisible();
     }));
-    const QStringList copies = QDir(folders.documents()).entryList({"Brovana-before-restore-*"});
+    const QStringList copies =
+        QDir(computer.folders.documents()).entryList({"Brovana-before-restore-*"});
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_EQ(copyPath->text(), QDir::toNativeSeparators(folders.documents() + "/" + copies[0]));
+    EXPECT_EQ(copyPath->text(),
+              QDir::toNativeSeparators(computer.folders.documents() + "/" + copies[0]));
     EXPECT_EQ(Json::parse(readFile(copyPath->text()).toStdString(), nullptr, false)["version"], 1);
     screenshot(view.get(), "road-backup-restored");
     click(view.get(), "backup-restored-dialog-done");
@@ -252,11 +243,15 @@ TEST_F(PagesRoad, TheAdministratorConnectsAndDisconnectsTheAiProvider) {
         status = find<QLabel>(QStringLiteral("connection-ai-status"));
         return status && status->text() == QStringLiteral("Connected");
     }));
+    // The saved form closes before anything else on the screen can be clicked.
+    const QPointer<QDialog> saved(configure);
+    ASSERT_TRUE(eventually([&] { return !saved || !saved->isVisible(); }));
     EXPECT_TRUE(find<QPushButton>(QStringLiteral("connection-ai-disconnect"))->isVisible());
     screenshot(view.get(), "road-connections-connected");
 
     // The key went to the server and nowhere else on this computer.
-    QDirIterator files(folders.root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QDirIterator files(computer.folders.root(), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
     while (files.hasNext()) {
         const QString file = files.next();
         EXPECT_FALSE(readFile(file).contains(key.toUtf8())) << file.toStdString();

@@ -1,6 +1,5 @@
 #include "api/commands.h"
 #include "core/records.h"
-#include "platform/secure_random.h"
 #include "pos/customer_menu_view.h"
 #include "pos/live_display.h"
 #include "pos/live_display_view.h"
@@ -16,6 +15,7 @@
 #include "sync/native_commands.h"
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
+#include "test_computer.h"
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 #include "workspace/workspace_configuration.h"
@@ -60,11 +60,8 @@ class ServiceScreens : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(sandbox.start(true));
-        api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-            preferences, secureStorage, folders, clock, random, sandbox.origin().toStdString()}));
-        QCoro::waitFor(api->connectToAppServer());
-        owner = valueOf(api->signIn("owner@sandbox.test", "owner-pass-1"));
-        run(api->settle());
+        api = computer.openTerminal(sandbox.origin().toStdString());
+        owner = signInSettled(*api, "owner@sandbox.test", "owner-pass-1");
     }
 
     // Places an order for two plates of the first dish at the register of Main Street, as the
@@ -101,11 +98,7 @@ protected:
 
     QTemporaryDir sandboxData;
     SandboxProcess sandbox{sandboxData.path()};
-    TempUserFolders folders;
-    MemoryPreferenceStore preferences;
-    MemorySecureStorage secureStorage;
-    SystemClock clock;
-    OpenSslRandom random;
+    TestComputer computer;
     std::unique_ptr<OfflineFirstApi> api;
     Json owner;
 };
@@ -152,7 +145,8 @@ std::pair<QWidget*, QString> boardCard(QWidget& view, const std::string& id) {
 // Pair the kitchen with KITCHEN1, see an order placed at the register on the kitchen display
 // within one refresh, advance it there and find its new status on the server.
 TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
-    ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::Restaurants);
+    ToolsScreen screen(*api, computer.secureStorage, computer.clock,
+                       NativePublicTools::Restaurants);
     auto& [forms, tools, view] = screen;
     run(tools.load());
     ASSERT_GE(tools.restaurants().size(), 2u) << tools.message().toStdString();
@@ -167,7 +161,7 @@ TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
 
     forms.answers.push_back(Json{{"code", "kitchen1"}});
     run(tools.pair());
-    ASSERT_TRUE(secureStorage.entries.contains(kitchenTokenKey));
+    ASSERT_TRUE(computer.secureStorage.entries.contains(kitchenTokenKey));
     LiveDisplayView* display = openedDisplay(view);
     ASSERT_NE(display, nullptr);
     ASSERT_TRUE(eventually([&] { return display->display().lastRefreshed().has_value(); }));
@@ -193,7 +187,7 @@ TEST_F(ServiceScreens, APairedKitchenShowsANewOrderAndAdvancesIt) {
     // moves it to "Ready".
     auto session = std::make_shared<Json>(owner);
     NativeWorkspace workspace(WorkspaceServices{
-        *api, session, preferences, clock,
+        *api, session, computer.preferences, computer.clock,
         [] { return readWorkspaceConfiguration(QStringLiteral(":/assets/workspace_config.json")); },
         &api->mutationQueue(), &api->random(), nullptr, std::string("kitchen")});
     WorkspaceView workspaceView(
@@ -249,7 +243,8 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
                    commandBody("guest.waitlist", std::nullopt,
                                {{"name", "Asha"}, {"phone", "+91 98450 00000"}, {"party", 3}})));
 
-    ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::QueueAndCounter);
+    ToolsScreen screen(*api, computer.secureStorage, computer.clock,
+                       NativePublicTools::QueueAndCounter);
     auto& [forms, tools, view] = screen;
     run(tools.load());
     saveScreenshot(&view, QStringLiteral("public-tools-queue"));
@@ -293,7 +288,8 @@ TEST_F(ServiceScreens, TheQueueBoardAndTheCustomerDisplayShowTheirPayloads) {
 // A guest at table 1 opens the table menu from the queue tab, orders a dish through the register
 // in guest mode, sees the receipt, calls the waiter, and the order is in the workspace.
 TEST_F(ServiceScreens, AGuestOrdersAtATableAndTheOrderIsInTheWorkspace) {
-    ToolsScreen screen(*api, secureStorage, clock, NativePublicTools::QueueAndCounter);
+    ToolsScreen screen(*api, computer.secureStorage, computer.clock,
+                       NativePublicTools::QueueAndCounter);
     auto& [forms, tools, view] = screen;
     forms.answers.push_back(Json{{"slug", "sandbox-bistro-main"}, {"token", "table-main-T1"}});
     run(tools.openTableMenu());

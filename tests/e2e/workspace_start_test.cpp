@@ -1,9 +1,9 @@
 #include "core/records.h"
-#include "platform/secure_random.h"
 #include "sandbox_process.h"
 #include "support/fake_platform.h"
 #include "support/task_outcome.h"
 #include "sync/offline_first_api.h"
+#include "test_computer.h"
 #include "workspace/native_workspace.h"
 #include "workspace/workspace_configuration.h"
 
@@ -25,25 +25,14 @@ struct FirstPage {
 };
 
 // Signs the owner in on a computer (its folders and storages) and opens the workspace.
-FirstPage signInAndOpen(const std::string& server, TempUserFolders& folders,
-                        MemoryPreferenceStore& preferences, MemorySecureStorage& secureStorage) {
-    SystemClock clock;
-    OpenSslRandom random;
-    std::unique_ptr<OfflineFirstApi> api = QCoro::waitFor(OfflineFirstApi::open(OfflineServices{
-        .preferences = preferences,
-        .secureStorage = secureStorage,
-        .folders = folders,
-        .clock = clock,
-        .random = random,
-        .defaultServer = server,
-    }));
-    QCoro::waitFor(api->connectToAppServer());
+FirstPage signInAndOpen(const std::string& server, TestComputer& computer) {
+    std::unique_ptr<OfflineFirstApi> api = computer.openTerminal(server);
     auto session =
         std::make_shared<Json>(valueOf(api->signIn("owner@sandbox.test", "owner-pass-1")));
     FirstPage first;
     {
         NativeWorkspace workspace(WorkspaceServices{
-            *api, session, preferences, clock,
+            *api, session, computer.preferences, computer.clock,
             [] { return readWorkspaceConfiguration(QStringLiteral(BROVANA_WORKSPACE_CONFIG)); },
             &api->mutationQueue(), &api->random()});
         QEventLoop loop;
@@ -73,15 +62,11 @@ TEST(WorkspaceStart, StoredCopyIsShownFirstOnTheNextSignIn) {
     QTemporaryDir sandboxData;
     SandboxProcess sandbox(sandboxData.path());
     ASSERT_TRUE(sandbox.start(true));
-    TempUserFolders folders;
-    MemoryPreferenceStore preferences;
-    MemorySecureStorage secureStorage;
+    TestComputer computer;
 
-    const FirstPage first =
-        signInAndOpen(sandbox.origin().toStdString(), folders, preferences, secureStorage);
+    const FirstPage first = signInAndOpen(sandbox.origin().toStdString(), computer);
     ASSERT_TRUE(first.settled);
-    const FirstPage again =
-        signInAndOpen(sandbox.origin().toStdString(), folders, preferences, secureStorage);
+    const FirstPage again = signInAndOpen(sandbox.origin().toStdString(), computer);
     EXPECT_TRUE(again.shownWhileLoading);
     ASSERT_TRUE(again.settled);
     EXPECT_EQ(atPath(again.settledResponse, "outletId"), "out-main");
