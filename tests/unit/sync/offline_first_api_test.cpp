@@ -85,6 +85,11 @@ TEST_F(OfflineFirstApiTest, OfflineFailuresCarryTheirMessages) {
              "o1", commandBody("order.create", std::nullopt,
                                {{"draft", {{"items", Json::array({{{"productId", "gone"}}})}}}})),
          "An item is not available offline.", 422, false},
+        {"quote refused", "/api/restaurant",
+         outletRequest(
+             "o1", commandBody("quote", std::nullopt,
+                               {{"draft", {{"items", Json::array({{{"productId", "gone"}}})}}}})),
+         "An item is not available offline.", 422, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
