@@ -238,9 +238,11 @@ void ordersList(benchmark::State& state) {
     page.id = "orders";
     page.collection = "orders";
     page.kind = "records";
-    page.source = "restaurant";
+    // Not an outlet page: its page data is the generated collections as they are, which the
+    // other pages read too.
+    page.source = "";
     s.workspace.navigate(page);
-    // Nothing answers the load: the outlet's data is handed over as a load would.
+    // Nothing answers the load: the data is handed over as a load would.
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
