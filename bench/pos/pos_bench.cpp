@@ -1,5 +1,5 @@
 // The register's figures: filtering a 2,000-dish menu per keystroke, adding a line to a 50-line
-// cart, and placing an offline order on a 10,000-order outlet. Run from a Release build:
+// cart, and reviewing and placing an offline order on a 10,000-order outlet. Run from a Release build:
 //   build-bench/bin/pos_bench
 #include "core/money.h"
 #include "core/records.h"
@@ -219,6 +219,34 @@ void BM_PlaceOfflineOrder(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PlaceOfflineOrder)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(30)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
+
+// "Review" of a one-line order on an outlet of 10,000 orders with the server gone: the failed
+// attempt to reach the server and the local estimate from the stored workspace. The line is rung
+// up untimed; the outbox stays as it is.
+void BM_ReviewOfflineOrder(benchmark::State& state) {
+    OfflineTerminal terminal(static_cast<int>(state.range(0)));
+    if (!terminal.workspace->page() || terminal.workspace->page()->id != "pos") {
+        state.SkipWithError("the POS page did not open");
+        return;
+    }
+    NativeRegister& pos = terminal.registers->current();
+    AcceptingPrompts prompts;
+    pos.setPrompts(&prompts);
+    QCoro::waitFor(pos.add(1));
+    for (auto _ : state) {
+        QCoro::waitFor(pos.review());
+        if (!pos.quoteIsEstimate()) {
+            state.SkipWithError(("no local estimate: " + pos.error()).c_str());
+            break;
+        }
+    }
+}
+BENCHMARK(BM_ReviewOfflineOrder)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30)
