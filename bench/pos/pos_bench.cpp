@@ -1,5 +1,6 @@
 // The register's figures: filtering a 2,000-dish menu per keystroke, adding a line to a 50-line
-// cart, and reviewing and placing an offline order on a 10,000-order outlet. Run from a Release build:
+// cart, and reviewing and placing an offline order on a 10,000-order outlet. Run from a Release
+// build:
 //   build-bench/bin/pos_bench
 #include "core/money.h"
 #include "core/records.h"
@@ -182,10 +183,40 @@ struct OfflineTerminal {
         workspace.reset();
     }
 
+    // The register of the POS page, its forms submitted and its questions answered with yes;
+    // none (the benchmark skipped) when the page did not open.
+    NativeRegister* registerOnPos(benchmark::State& state) {
+        if (!workspace->page() || workspace->page()->id != "pos") {
+            state.SkipWithError("the POS page did not open");
+            return nullptr;
+        }
+        NativeRegister& pos = registers->current();
+        pos.setPrompts(&prompts);
+        return &pos;
+    }
+
     bench::TempTerminal terminal;
     std::unique_ptr<NativeWorkspace> workspace;
     std::unique_ptr<WorkspaceRegister> registers;
+    AcceptingPrompts prompts;
 };
+
+// Reviews the order; false (the benchmark skipped) when it was not priced locally.
+bool reviewedOffline(benchmark::State& state, NativeRegister& pos) {
+    QCoro::waitFor(pos.review());
+    if (!pos.quoteIsEstimate())
+        state.SkipWithError(("no local estimate: " + pos.error()).c_str());
+    return pos.quoteIsEstimate();
+}
+
+// Thirty runs on an outlet of 10,000 orders, by the wall clock and all threads' processor time.
+void onBusyOutlet(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(10000)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(30)
+        ->UseRealTime()
+        ->MeasureProcessCPUTime();
+}
 
 // "Place order" to the confirmation for an offline order on an outlet of 10,000 orders of about
 // 1 KB: the change recorded before it is sent, the failed attempt to reach the server, the local
@@ -195,63 +226,38 @@ struct OfflineTerminal {
 // offline.
 void BM_PlaceOfflineOrder(benchmark::State& state) {
     OfflineTerminal terminal(static_cast<int>(state.range(0)));
-    if (!terminal.workspace->page() || terminal.workspace->page()->id != "pos") {
-        state.SkipWithError("the POS page did not open");
+    NativeRegister* const pos = terminal.registerOnPos(state);
+    if (!pos)
         return;
-    }
-    NativeRegister& pos = terminal.registers->current();
-    AcceptingPrompts prompts;
-    pos.setPrompts(&prompts);
     for (auto _ : state) {
         state.PauseTiming();
-        QCoro::waitFor(pos.add(1));
-        QCoro::waitFor(pos.review());
-        if (!pos.quoteIsEstimate()) {
-            state.SkipWithError(("no local estimate: " + pos.error()).c_str());
+        QCoro::waitFor(pos->add(1));
+        if (!reviewedOffline(state, *pos))
             break;
-        }
         state.ResumeTiming();
-        QCoro::waitFor(pos.place(false));
-        if (!pos.lastPlaced() || !pos.lastPlaced()->starts_with("OFF-")) {
-            state.SkipWithError(("the order was not placed offline: " + pos.error()).c_str());
+        QCoro::waitFor(pos->place(false));
+        if (!pos->lastPlaced() || !pos->lastPlaced()->starts_with("OFF-")) {
+            state.SkipWithError(("the order was not placed offline: " + pos->error()).c_str());
             break;
         }
     }
 }
-BENCHMARK(BM_PlaceOfflineOrder)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(30)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_PlaceOfflineOrder)->Apply(onBusyOutlet);
 
 // "Review" of a one-line order on an outlet of 10,000 orders with the server gone: the failed
 // attempt to reach the server and the local estimate from the stored workspace. The line is rung
 // up untimed; the outbox stays as it is.
 void BM_ReviewOfflineOrder(benchmark::State& state) {
     OfflineTerminal terminal(static_cast<int>(state.range(0)));
-    if (!terminal.workspace->page() || terminal.workspace->page()->id != "pos") {
-        state.SkipWithError("the POS page did not open");
+    NativeRegister* const pos = terminal.registerOnPos(state);
+    if (!pos)
         return;
-    }
-    NativeRegister& pos = terminal.registers->current();
-    AcceptingPrompts prompts;
-    pos.setPrompts(&prompts);
-    QCoro::waitFor(pos.add(1));
-    for (auto _ : state) {
-        QCoro::waitFor(pos.review());
-        if (!pos.quoteIsEstimate()) {
-            state.SkipWithError(("no local estimate: " + pos.error()).c_str());
+    QCoro::waitFor(pos->add(1));
+    for (auto _ : state)
+        if (!reviewedOffline(state, *pos))
             break;
-        }
-    }
 }
-BENCHMARK(BM_ReviewOfflineOrder)
-    ->Arg(10000)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(30)
-    ->UseRealTime()
-    ->MeasureProcessCPUTime();
+BENCHMARK(BM_ReviewOfflineOrder)->Apply(onBusyOutlet);
 
 } // namespace
 } // namespace brovana
