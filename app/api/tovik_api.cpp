@@ -1,5 +1,6 @@
 #include "api/tovik_api.h"
 
+#include "api/answer_decoding.h"
 #include "api/api_messages.h"
 #include "api/api_paths.h"
 #include "api/response_body.h"
@@ -122,8 +123,10 @@ QCoro::Task<std::string> TovikApi::requestText(std::string path, RequestOptions 
 }
 
 QCoro::Task<Json> TovikApi::send(std::string method, std::string path, RequestOptions options) {
-    co_return parseResponseText(
-        co_await sendText(std::move(method), std::move(path), std::move(options)));
+    // One co_await per statement: GCC 12 mishandles the temporaries of nested ones.
+    std::string text = co_await sendText(std::move(method), std::move(path), std::move(options));
+    QCoro::Task<Json> parsing = parseAnswerText(std::move(text));
+    co_return co_await std::move(parsing);
 }
 
 QCoro::Task<std::string> TovikApi::sendText(std::string method, std::string path,

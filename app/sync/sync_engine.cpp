@@ -1,5 +1,6 @@
 #include "sync/sync_engine.h"
 
+#include "api/answer_decoding.h"
 #include "api/api_paths.h"
 #include "api/commands.h"
 #include "api/response_body.h"
@@ -243,8 +244,10 @@ QCoro::Task<SyncEngine::PushEnd> SyncEngine::pushOutlet(std::string outletId) {
     }
     if (self && state.workspace) {
         try {
-            Json workspace = requireObject(parseResponseText(*state.workspace));
-            co_await m_database.saveWorkspace(outletId, std::move(workspace));
+            QCoro::Task<Json> parsing = parseAnswerText(std::move(*state.workspace));
+            Json workspace = requireObject(co_await std::move(parsing));
+            if (self)
+                co_await m_database.saveWorkspace(outletId, std::move(workspace));
         } catch (...) {
             if (!failure)
                 failure = std::current_exception();
@@ -375,21 +378,53 @@ QCoro::Task<IdentifierMap> SyncEngine::identifierMap() {
 
 QCoro::Task<void> SyncEngine::pull(std::string outletId) {
     QPointer<SyncEngine> self(this);
+    auto run = std::make_shared<SyncRun>();
+    const bool tracked = m_pulls.try_emplace(outletId, run).second;
+    std::exception_ptr failure;
+    try {
+        co_await pullOnce(outletId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (tracked) {
+        if (self)
+            m_pulls.erase(outletId);
+        run->done = true;
+        emit run->finished();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+QCoro::Task<void> SyncEngine::pullSettled(std::string outletId) {
+    const auto running = m_pulls.find(outletId);
+    if (running == m_pulls.end())
+        co_return;
+    const std::shared_ptr<SyncRun> run = running->second;
+    if (!run->done)
+        co_await qCoro(run.get(), &SyncRun::finished);
+}
+
+QCoro::Task<void> SyncEngine::pullOnce(std::string outletId) {
+    QPointer<SyncEngine> self(this);
     const std::optional<std::int64_t> revision = co_await m_database.revision(outletId);
     if (!self)
         co_return;
     const std::string path =
         revision ? std::string(restaurantPath) + "?since=" + std::to_string(*revision)
                  : restaurantPath;
-    const std::string text = co_await remote(path, outletRequest(outletId));
+    std::string text = co_await remote(path, outletRequest(outletId));
     if (!self)
         co_return;
-    Json answer = requireObject(parseResponseText(text));
+    QCoro::Task<Json> parsing = parseAnswerText(std::move(text));
+    Json answer = requireObject(co_await std::move(parsing));
+    if (!self)
+        co_return;
     markOnline(true);
     if (answer.value("unchanged", Json()) == Json(true))
         co_await m_database.touchOutlet(outletId);
     else
-        co_await m_database.saveWorkspace(outletId, answer);
+        co_await m_database.saveWorkspace(outletId, std::move(answer));
     if (self)
         co_await m_database.clearSyncedLocalRows(outletId);
 }

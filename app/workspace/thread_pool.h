@@ -1,14 +1,12 @@
 #pragma once
 
 #include "platform/background_threads.h"
+#include "platform/pool_task.h"
 #include "platform/thread_handover.h"
 
 #include <QCoro/QCoroTask>
-#include <QCoroFuture>
-#include <QtConcurrent/QtConcurrentRun>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace brovana {
@@ -27,25 +25,14 @@ template <typename Value> void releaseInBackground(Value value) {
     });
 }
 
-// Runs work on the background threads and hands its result over. The result is moved, never left
-// behind in the pool's future (which would free it wherever that future happens to go), and the
-// work, with whatever it holds, is destroyed on the pool.
+// Runs work on the background threads, below the window thread's priority (see runOnPool).
 template <typename Result> QCoro::Task<Result> onThreadPool(std::function<Result()> work) {
-    auto result = std::make_shared<std::optional<Result>>();
-    // Built apart from the co_await: GCC 12 mishandles temporaries inside one.
-    auto run = [work = std::move(work), result]() mutable {
-        handover::receive(result.get());
+    return runOnPool<Result>(backgroundPool(), [work = std::move(work)]() mutable {
         lowerToBackgroundPriority();
-        result->emplace(work());
+        Result result = work();
         work = nullptr;
-        handover::send(result.get());
-    };
-    handover::send(result.get());
-    QFuture<void> done =
-        handover::unobserved([&] { return QtConcurrent::run(&backgroundPool(), std::move(run)); });
-    co_await done;
-    handover::receive(result.get());
-    co_return std::move(**result);
+        return result;
+    });
 }
 
 } // namespace brovana

@@ -1,6 +1,8 @@
+#include "api/answer_decoding.h"
 #include "api/api_messages.h"
 #include "api/response_body.h"
 #include "core/api_exception.h"
+#include "support/task_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -56,6 +58,38 @@ TEST(ResponseBody, KeepsMemberOrderAndIntegers) {
     EXPECT_EQ(value.dump(), R"({"z":1,"a":2.0,"m":3})");
     EXPECT_TRUE(value["z"].is_number_integer());
     EXPECT_TRUE(value["a"].is_number_float());
+}
+
+// Large answers are parsed on a thread of their own: with the same value, or the same refusal.
+TEST(ResponseBody, AnswersParseAlikeWhateverTheirSize) {
+    std::string large = R"({"rows":[)";
+    for (int i = 0; i < 20000; ++i)
+        large += (i ? "," : "") + Json{{"id", std::to_string(i)}, {"note", "Caf\u00e9"}}.dump();
+    large += "]}";
+    ASSERT_GT(large.size(), std::size_t(256) << 10);
+    const struct {
+        const char* name;
+        std::string text;
+        std::optional<std::size_t> rows; // none: refused
+    } cases[] = {
+        {"small", R"({"rows":[1]})", 1},
+        {"large", large, 20000},
+        {"empty", "", 0},
+        {"small, cut off", R"({"rows":[)", std::nullopt},
+        {"large, cut off", large.substr(0, large.size() - 2), std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto parsed = test::outcomeOf(parseAnswerText(c.text));
+        if (c.rows) {
+            ASSERT_TRUE(parsed.value) << test::failureOf(parsed);
+            EXPECT_EQ(parsed.value->value("rows", Json::array()).size(), *c.rows);
+            EXPECT_EQ(*parsed.value, parseResponseText(c.text));
+        } else {
+            ASSERT_TRUE(parsed.error);
+            EXPECT_EQ(parsed.error->message(), messages::invalidResponse);
+        }
+    }
 }
 
 } // namespace
