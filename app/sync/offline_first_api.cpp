@@ -361,6 +361,10 @@ QCoro::Task<bool> OfflineFirstApi::hasPending(const std::string& outletId) {
 
 QCoro::Task<std::shared_ptr<const Json>> OfflineFirstApi::readWorkspace(std::string outletId) {
     QPointer<OfflineFirstApi> self(this);
+    // The download of this outlet after a sign-in stores what this read would download again.
+    co_await m_sync->pullSettled(outletId);
+    if (!self)
+        throw ApiException::connectivity();
     if (co_await hasPending(outletId))
         co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)

@@ -100,7 +100,8 @@ private:
     // A quote or command of one outlet.
     QCoro::Task<Json> answerForOutlet(std::string outletId, RequestOptions options);
     // Reads the outlet conditionally: with the revision of the copy stored for this user, an
-    // unchanged outlet is answered from that copy without downloading it again.
+    // unchanged outlet is answered from that copy without downloading it again. A pull of the
+    // outlet running meanwhile (the download after a sign-in) is waited for first.
     QCoro::Task<std::shared_ptr<const Json>> readWorkspace(std::string outletId);
     QCoro::Task<Json> quote(std::string outletId, Json body);
     // Sent directly when nothing waits in the outbox, else (or when the server cannot be reached)

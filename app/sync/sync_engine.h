@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,9 @@ public:
 
     QCoro::Task<bool> push(std::string outletId);
     QCoro::Task<void> pull(std::string outletId);
+    // Waits for a pull of this outlet that runs now (the download after a sign-in), so that a
+    // read behind it finds the outlet stored; returns at once when none runs.
+    QCoro::Task<void> pullSettled(std::string outletId);
     QCoro::Task<void> provision(Json session);
     QCoro::Task<void> refreshCounts();
     void markOnline(bool online);
@@ -98,6 +102,7 @@ private:
     QCoro::Task<PushEnd> pushOutlet(std::string outletId);
     QCoro::Task<PushEnd> pushEntries(std::string outletId, PushState& state);
     QCoro::Task<void> fetchRevision(std::string outletId, PushState& state);
+    QCoro::Task<void> pullOnce(std::string outletId);
     // The plain server request with the running synchronisation's connect timeout.
     QCoro::Task<std::string> remote(std::string path, RequestOptions options);
     QCoro::Task<void> reject(const OutboxEntry& entry, std::string message);
@@ -111,6 +116,8 @@ private:
     QTimer* m_timer = nullptr;
     CurrentOutlet m_currentOutlet;
     std::shared_ptr<SyncRun> m_running;
+    // The pulls running now, by outlet.
+    std::map<std::string, std::shared_ptr<SyncRun>> m_pulls;
     std::optional<std::chrono::milliseconds> m_connectTimeout;
     int m_failures = 0;
     std::optional<Instant> m_nextAttempt;

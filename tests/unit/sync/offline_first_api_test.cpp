@@ -155,6 +155,31 @@ TEST_F(OfflineFirstApiTest, WorkspaceReadsAreConditionalOnTheCopyThisUserRead) {
     EXPECT_EQ(*valueOf(api->storedWorkspace("o1")), stored());
 }
 
+// The download of an outlet after a sign-in and the first page's read of it run side by side:
+// the read waits for the download and then only asks whether the outlet changed since, instead
+// of downloading it a second time.
+TEST_F(OfflineFirstApiTest, AReadWaitsForTheDownloadOfItsOutletRunningNow) {
+    pull("o1");
+    api->reconcileWorkspaceAccess(session(), *valueOf(api->database().loadWorkspace("o1")));
+    Json& server = restaurant.outlet("o1");
+    server["revision"] = 2;
+    server["orders"].push_back({{"id", "S-9"}, {"status", "New"}});
+    const std::size_t before = restaurant.reads.size();
+
+    QCoro::Task<void> downloading = api->sync().pull("o1");
+    QCoro::Task<std::shared_ptr<const Json>> reading =
+        api->sharedRequest("/api/restaurant", outletRequest("o1"));
+    run(std::move(downloading));
+    const std::shared_ptr<const Json> answer = valueOf(std::move(reading));
+
+    const std::vector<std::string> reads(restaurant.reads.begin() + long(before),
+                                         restaurant.reads.end());
+    EXPECT_EQ(reads, (std::vector<std::string>{"o1 /api/restaurant?since=1",
+                                               "o1 /api/restaurant?since=2"}));
+    EXPECT_EQ(atPath(*answer, "db.revision"), 2);
+    EXPECT_EQ(*answer, *valueOf(api->database().loadWorkspace("o1")));
+}
+
 TEST_F(OfflineFirstApiTest, OfflineReadsAndQuotesComeFromTheLocalCopy) {
     pull("o1");
     restaurant.setReachable(false);
