@@ -77,8 +77,9 @@ OfflineWorkspaceCache::OfflineWorkspaceCache(SecureOfflineCacheStorage storage, 
 void OfflineWorkspaceCache::rememberSession(const std::string& server,
                                             const std::optional<std::string>& token,
                                             const Json& session) {
+    const std::lock_guard lock(m_mutex);
     if (!hasToken(token) || !isSessionEligible(session, m_clock.now())) {
-        forgetSession();
+        dropSession();
         return;
     }
     std::string entry = Json{{"origin", server}, {"token", *token}, {"session", session}}.dump();
@@ -92,6 +93,7 @@ void OfflineWorkspaceCache::rememberSession(const std::string& server,
 
 std::optional<Json> OfflineWorkspaceCache::session(const std::string& server,
                                                    const std::optional<std::string>& token) {
+    const std::lock_guard lock(m_mutex);
     if (!hasToken(token)) {
         return std::nullopt;
     }
@@ -108,6 +110,11 @@ std::optional<Json> OfflineWorkspaceCache::session(const std::string& server,
 }
 
 void OfflineWorkspaceCache::forgetSession() {
+    const std::lock_guard lock(m_mutex);
+    dropSession();
+}
+
+void OfflineWorkspaceCache::dropSession() {
     m_forgotten = true;
     m_sessionWritten.reset();
     m_storage.remove(secure_keys::offlineSession);
@@ -116,6 +123,7 @@ void OfflineWorkspaceCache::forgetSession() {
 void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const Json& session,
                                               std::string_view outletId,
                                               const std::shared_ptr<const Json>& envelope) {
+    const std::lock_guard lock(m_mutex);
     const Json userId = atPath(session, "user.id");
     if (!envelope || !isOutletAllowed(session, outletId, m_clock.now()) ||
         !isEnvelopeOf(*envelope, userId, outletId)) {
@@ -141,6 +149,7 @@ void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const J
 
 std::optional<Json> OfflineWorkspaceCache::workspace(const std::string& server, const Json& session,
                                                      std::string_view outletId) {
+    const std::lock_guard lock(m_mutex);
     if (m_forgotten || !isOutletAllowed(session, outletId, m_clock.now())) {
         return std::nullopt;
     }

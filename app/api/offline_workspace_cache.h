@@ -5,6 +5,7 @@
 #include "platform/secure_storage.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +26,8 @@ private:
 
 // The last signed-in session and, per server, user and outlet, the last workspace envelope
 // loaded online, so that the account and a read-only copy can be opened without the server.
-// Storage failures reach the caller; undecodable entries count as absent.
+// Storage failures reach the caller; undecodable entries count as absent. Workspaces may be
+// remembered on another thread than the rest (one call at a time).
 class OfflineWorkspaceCache {
 public:
     OfflineWorkspaceCache(SecureOfflineCacheStorage storage, const Clock& clock);
@@ -63,6 +65,10 @@ private:
         std::weak_ptr<const Json> envelope;
     };
 
+    // forgetSession, with the lock held.
+    void dropSession();
+
+    std::mutex m_mutex;
     SecureOfflineCacheStorage m_storage;
     const Clock& m_clock;
     bool m_forgotten = false;

@@ -88,6 +88,7 @@ void FileSecureStorage::save() {
 }
 
 std::optional<std::string> FileSecureStorage::read(std::string_view name) {
+    const std::lock_guard lock(m_mutex);
     const Json& stored = entries();
     auto it = stored.find(std::string(name));
     if (it == stored.end() || !it->is_string())
@@ -96,11 +97,13 @@ std::optional<std::string> FileSecureStorage::read(std::string_view name) {
 }
 
 void FileSecureStorage::write(std::string_view name, std::string_view value) {
+    const std::lock_guard lock(m_mutex);
     entries()[std::string(name)] = std::string(value);
     save();
 }
 
 void FileSecureStorage::remove(std::string_view name) {
+    const std::lock_guard lock(m_mutex);
     if (entries().erase(std::string(name)) > 0)
         save();
 }

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstddef>
+#include <mutex>
 #include <optional>
 
 namespace brovana {
@@ -34,6 +35,7 @@ private:
     void save();
 
     QString m_filePath;
+    std::mutex m_mutex;
     std::optional<Loaded> m_loaded;
 };
 

@@ -8,7 +8,7 @@
 namespace brovana {
 
 // Small secret texts (session cookie, database key, offline copies) protected by the platform.
-// Failures throw SecureStorageError.
+// Failures throw SecureStorageError. Calls may come from more than one thread.
 class SecureStorage {
 public:
     virtual ~SecureStorage() = default;

@@ -7,6 +7,7 @@
 #include "platform/preference_store.h"
 #include "sync/native_commands.h"
 #include "workspace/commands_recovery.h"
+#include "workspace/offline_copy_writer.h"
 #include "workspace/page_data.h"
 #include "workspace/starting_page.h"
 #include "workspace/thread_pool.h"
@@ -63,7 +64,8 @@ NativeWorkspace::NativeWorkspace(WorkspaceServices services, QObject* parent)
     , m_session(m_services.session ? m_services.session : std::make_shared<Json>())
     , m_pageResponse(emptyObject())
     , m_pageData(emptyObject())
-    , m_refreshTimer(new QTimer(this)) {
+    , m_refreshTimer(new QTimer(this))
+    , m_offlineCopies(std::make_unique<OfflineCopyWriter>(m_services.api.offlineCache())) {
     m_refreshTimer->setInterval(refreshInterval);
     connect(m_refreshTimer, &QTimer::timeout, this, &NativeWorkspace::refreshTick);
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

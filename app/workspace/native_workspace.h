@@ -21,6 +21,7 @@ namespace brovana {
 class ChangeRecovery;
 class Clock;
 class NativeCommands;
+class OfflineCopyWriter;
 class OfflineMutationQueue;
 class PreferenceStore;
 class SecureRandom;
@@ -179,9 +180,9 @@ private:
     // Shows the outlet's copy stored on this computer as the page's data while load number
     // `number` asks the server, when that copy was read by this user.
     QCoro::Task<void> showStoredCopy(int number, std::string outletId);
-    // Stores an outlet's answer as its offline copy; the notice to show when that failed, else "".
-    std::string keepOfflineCopy(const std::string& outletId,
-                                const std::shared_ptr<const Json>& answer);
+    // Shows, when load number `number` is still the latest, whether the offline copy it handed
+    // to the writer could be saved.
+    QCoro::Task<void> showCopyOutcome(int number, QCoro::Task<std::string> copying);
     // Starts a task that nobody waits for.
     void launch(QCoro::Task<void> task);
 
@@ -223,6 +224,8 @@ private:
     QTimer* m_refreshTimer;
     NativeCommands* m_commands = nullptr;
     std::unique_ptr<ChangeRecovery> m_commandsRecovery;
+    // The outlets' offline copies, written behind the pages that show them.
+    std::unique_ptr<OfflineCopyWriter> m_offlineCopies;
 };
 
 } // namespace brovana

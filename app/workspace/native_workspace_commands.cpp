@@ -4,6 +4,7 @@
 #include "core/records.h"
 #include "sync/native_commands.h"
 #include "workspace/native_workspace.h"
+#include "workspace/offline_copy_writer.h"
 
 #include <QPointer>
 
@@ -54,11 +55,8 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     try {
         answer = std::make_shared<const Json>(co_await sender->send(
             platform ? "/api/platform" : "/api/restaurant", std::move(body), outletId));
-        if (self && source == "restaurant" && outletId) {
+        if (self && source == "restaurant" && outletId)
             *m_session = m_services.api.reconcileWorkspaceAccess(*m_session, *answer);
-            if (std::string notice = keepOfflineCopy(*outletId, answer); !notice.empty())
-                m_offlineNotice = std::move(notice);
-        }
     } catch (const ApiException& error) {
         failure = error;
     } catch (const std::exception& error) {
@@ -82,6 +80,11 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     // The answer is newer than any load still on its way: that load's result is dropped.
     ++m_loadNumber;
     m_loading = false;
+    if (source == "restaurant" && outletId) {
+        QCoro::Task<std::string> copying =
+            m_offlineCopies->write(m_services.api.serverUrl(), *m_session, *outletId, answer);
+        launch(showCopyOutcome(m_loadNumber, std::move(copying)));
+    }
     acceptAnswer(std::move(answer));
     setBusy(false);
     launch(refreshRecoveryCount());

@@ -2,6 +2,7 @@
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "workspace/native_workspace.h"
+#include "workspace/offline_copy_writer.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -40,18 +41,6 @@ bool isWithdrawn(const Json& session) {
 
 } // namespace
 
-std::string NativeWorkspace::keepOfflineCopy(const std::string& outletId,
-                                             const std::shared_ptr<const Json>& answer) {
-    TovikApi& api = m_services.api;
-    try {
-        api.offlineCache().rememberWorkspace(api.serverUrl(), *m_session, outletId, answer);
-    } catch (const std::exception& error) {
-        qCWarning(lcWorkspace) << "offline copy not saved:" << error.what();
-        return offlineCopyUnavailable;
-    }
-    return {};
-}
-
 QCoro::Task<void> NativeWorkspace::load(bool silent) {
     QPointer<NativeWorkspace> self(this);
     if (!m_page) {
@@ -74,7 +63,7 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
     std::optional<ApiException> failure;
     bool pageWithdrawn = false;
     std::shared_ptr<const Json> answer;
-    std::string notice;
+    std::optional<QCoro::Task<std::string>> copying;
     try {
         if (isWithdrawn(*session)) {
             Json fresh = co_await api.getSession();
@@ -106,7 +95,7 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
             m_pages = allowedPages();
             pageWithdrawn = std::ranges::find(m_pages, page.id, &NativePage::id) == m_pages.end();
             if (!pageWithdrawn)
-                notice = keepOfflineCopy(*outletId, answer);
+                copying = m_offlineCopies->write(api.serverUrl(), *session, *outletId, answer);
         }
     } catch (const ApiException& error) {
         failure = error;
@@ -137,11 +126,18 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
         m_error.clear();
         m_loading = false;
         m_offlineCopy = false;
-        m_offlineNotice = notice;
+        // The notice of a copy follows once the writer is done with it.
+        if (!copying)
+            m_offlineNotice.clear();
         emit changed();
         co_await refreshRecoveryCount();
         if (self && isLatest(number) && m_pendingRecovery > 0 && !m_recovering)
             co_await recoverChanges();
+        if (self && copying) {
+            // Named apart from the co_await: GCC 12 mishandles temporaries inside one.
+            QCoro::Task<void> showing = showCopyOutcome(number, std::move(*copying));
+            co_await std::move(showing);
+        }
         co_return;
     }
 
@@ -155,6 +151,7 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
     const bool offline = failure->connectivityFailure() && page.source == "restaurant";
     std::optional<Json> saved;
     if (offline && outletId) {
+        m_offlineCopies->wait();
         try {
             saved = api.offlineCache().workspace(api.serverUrl(), *session, *outletId);
         } catch (const std::exception& error) {
@@ -172,6 +169,20 @@ QCoro::Task<void> NativeWorkspace::load(bool silent) {
     m_loading = false;
     emit changed();
     co_await refreshRecoveryCount();
+}
+
+QCoro::Task<void> NativeWorkspace::showCopyOutcome(int number, QCoro::Task<std::string> copying) {
+    QPointer<NativeWorkspace> self(this);
+    const std::string failure = co_await std::move(copying);
+    if (!failure.empty())
+        qCWarning(lcWorkspace) << "offline copy not saved:" << failure.c_str();
+    if (!self || !isLatest(number) || m_offlineCopy)
+        co_return;
+    const std::string notice = failure.empty() ? std::string() : offlineCopyUnavailable;
+    if (notice != m_offlineNotice) {
+        m_offlineNotice = notice;
+        emit changed();
+    }
 }
 
 QCoro::Task<void> NativeWorkspace::showStoredCopy(int number, std::string outletId) {

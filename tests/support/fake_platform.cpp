@@ -19,6 +19,7 @@ void MemoryPreferenceStore::remove(std::string_view key) {
 }
 
 std::optional<std::string> MemorySecureStorage::read(std::string_view name) {
+    const std::lock_guard lock(m_mutex);
     if (failReads)
         throw SecureStorageError("Secure storage could not be read.");
     auto it = entries.find(name);
@@ -26,12 +27,14 @@ std::optional<std::string> MemorySecureStorage::read(std::string_view name) {
 }
 
 void MemorySecureStorage::write(std::string_view name, std::string_view value) {
+    const std::lock_guard lock(m_mutex);
     if (failWrites)
         throw SecureStorageError("Secure storage could not be written.");
     entries.insert_or_assign(std::string(name), std::string(value));
 }
 
 void MemorySecureStorage::remove(std::string_view name) {
+    const std::lock_guard lock(m_mutex);
     if (failWrites)
         throw SecureStorageError("Secure storage could not be written.");
     if (auto it = entries.find(name); it != entries.end())

@@ -8,6 +8,7 @@
 
 #include <QTemporaryDir>
 #include <map>
+#include <mutex>
 
 namespace brovana::test {
 
@@ -30,6 +31,10 @@ public:
     std::map<std::string, std::string, std::less<>> entries;
     bool failReads = false;
     bool failWrites = false;
+
+private:
+    // The calls may come from the thread that writes offline copies.
+    std::mutex m_mutex;
 };
 
 // Documents and application-support folders inside one temporary folder, removed afterwards.

@@ -37,10 +37,11 @@ TEST_F(WorkspaceCommandTest, SendsWithTheRevisionAndOutletAndTakesTheAnswer) {
     EXPECT_EQ(atPath(workspace->pageData(), "revision"), 8);
     EXPECT_FALSE(workspace->busy());
     EXPECT_EQ(workspace->offlineNotice(), "");
-    // The answer is the outlet's offline copy now.
-    const auto saved = api->offlineCache().workspace(api->serverUrl(), *session, "out-main");
-    ASSERT_TRUE(saved);
-    EXPECT_EQ(atPath(*saved, "db.revision"), 8);
+    // The answer becomes the outlet's offline copy, written behind the page.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        const auto saved = api->offlineCache().workspace(api->serverUrl(), *session, "out-main");
+        return saved && atPath(*saved, "db.revision") == 8;
+    }));
     EXPECT_TRUE(changes.listPending().empty());
 }
 
