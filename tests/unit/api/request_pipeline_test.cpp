@@ -423,9 +423,9 @@ TEST_F(RequestPipeline, RequestInFlightWhenTheClientGoesAwayFailsAsUnreachable) 
 
 // The caller owns the client and lets it go as soon as it has its answer, from within the step
 // that received it.
-QCoro::Task<void> askThenRelease(std::unique_ptr<TovikApi>& api,
+QCoro::Task<void> askThenRelease(std::unique_ptr<TovikApi>& api, RequestOptions options,
                                  std::optional<Outcome<Json>>& into) {
-    into = co_await capture(api->request("/api/session"));
+    into = co_await capture(api->request("/api/session", std::move(options)));
     api.reset();
 }
 
@@ -433,11 +433,16 @@ TEST_F(RequestPipeline, CallerMayReleaseTheClientOnceItHasTheAnswer) {
     const struct {
         const char* what;
         ScriptedResponse response;
+        std::chrono::milliseconds timeout;
         std::optional<std::string> failure; // the answer's failure message, if it fails
     } cases[] = {
-        {"answered", ScriptedResponse::json(200, {{"ok", true}}), std::nullopt},
-        {"refused", ScriptedResponse::json(500, {{"error", "Down."}}), "Down."},
-        {"dropped", ScriptedResponse::dropConnection(), messages::couldNotConnect},
+        {"answered", ScriptedResponse::json(200, {{"ok", true}}), 20s, std::nullopt},
+        {"refused", ScriptedResponse::json(500, {{"error", "Down."}}), 20s, "Down."},
+        {"dropped", ScriptedResponse::dropConnection(), 20s, messages::couldNotConnect},
+        {"too slow, cut off", ScriptedResponse::json(200, Json::object()).after(3s), 200ms,
+         messages::couldNotConnect},
+        {"closed meanwhile", ScriptedResponse::json(200, Json::object()).heldUntilRelease(), 20s,
+         messages::couldNotConnect},
     };
     // A request Qt sends again after a dropped connection is dropped too.
     server.setHandler([](const RecordedRequest&) { return ScriptedResponse::dropConnection(); });
@@ -450,7 +455,15 @@ TEST_F(RequestPipeline, CallerMayReleaseTheClientOnceItHasTheAnswer) {
         }
         server.enqueue(c.response);
         std::optional<Outcome<Json>> outcome;
-        auto asking = askThenRelease(api, outcome);
+        RequestOptions options;
+        options.timeout = c.timeout;
+        TovikApi* client = api.get();
+        const std::size_t sentBefore = server.requests().size();
+        auto asking = askThenRelease(api, options, outcome);
+        if (c.response.held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() > sentBefore; }));
+            client->close();
+        }
         ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }));
         EXPECT_FALSE(api);
         EXPECT_EQ(outcome->value.has_value(), !c.failure) << outcome->unexpected;
