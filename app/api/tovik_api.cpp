@@ -3,13 +3,13 @@
 #include "api/answer_decoding.h"
 #include "api/api_messages.h"
 #include "api/api_paths.h"
+#include "api/reply_end.h"
 #include "api/response_body.h"
 #include "api/server_address.h"
 #include "api/session_cookie.h"
 #include "core/api_exception.h"
 #include "core/records.h"
 
-#include <QCoro/QCoroNetworkReply>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -207,7 +207,6 @@ QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, cons
     QNetworkReply* reply = method == "GET" && !options.body
                                ? m_network->get(request)
                                : m_network->sendCustomRequest(request, method.c_str(), body);
-    QPointer<QNetworkReply> guard(reply);
     auto sent = std::make_shared<bool>(false);
     QObject::connect(reply, &QNetworkReply::requestSent, reply, [sent] { *sent = true; });
     QTimer limit;
@@ -223,8 +222,7 @@ QCoro::Task<TovikApi::Answer> TovikApi::exchange(const std::string& method, cons
         });
         connectLimit.start(*options.connectTimeout);
     }
-    co_await reply;
-    if (!guard) {
+    if (!co_await ReplyEnd(reply)) {
         throw ApiException::connectivity();
     }
     reply->deleteLater();

@@ -193,7 +193,8 @@ void CustomerMenuView::renderHeader() {
     flow->addWidget(refresh);
     column->addWidget(buttons);
     if (m_header) {
-        m_body->replaceWidget(m_header, header);
+        // The item that held the old header is handed back to us.
+        delete m_body->replaceWidget(m_header, header);
         m_header->deleteLater();
     } else {
         m_body->insertWidget(0, header);

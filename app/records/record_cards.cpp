@@ -63,7 +63,8 @@ RecordCard::RecordCard(const Json& record, const std::vector<std::string>& colum
         ui::iconLabel("chevron-right", 20, ui::ColorScheme::brovana().onSurfaceVariant, this));
     body()->addLayout(header);
 
-    auto* grid = new QGridLayout;
+    // Owned until it is placed: a card with no other cells shows no grid.
+    auto grid = std::make_unique<QGridLayout>();
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(8);
     grid->setColumnStretch(0, 1);
@@ -79,7 +80,7 @@ RecordCard::RecordCard(const Json& record, const std::vector<std::string>& colum
         ++shown;
     }
     if (shown > 0)
-        body()->addLayout(grid);
+        body()->addLayout(grid.release());
 }
 
 void RecordCard::mouseReleaseEvent(QMouseEvent* event) {

@@ -15,7 +15,8 @@ CtlRun runCtl(const QString& dataDir, const QString& origin, const QStringList& 
     EXPECT_TRUE(process.waitForStarted(10000));
     process.write(input);
     process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(60000));
+    // Generous for a sanitizer build; a normal run ends in seconds.
+    EXPECT_TRUE(process.waitForFinished(300000));
     return {process.exitCode(), process.readAllStandardOutput().toStdString(),
             process.readAllStandardError().toStdString()};
 }

@@ -23,7 +23,9 @@ bool SandboxProcess::start(bool reset) {
         return false;
     static const QRegularExpression ready(QStringLiteral("listening on (http://[^\\s]+):(\\d+)"));
     QByteArray output;
-    while (m_process.waitForReadyRead(30000)) {
+    // Generous for a sanitizer build, which starts several times slower; a sandbox that exits
+    // ends the wait at once.
+    while (m_process.waitForReadyRead(180000)) {
         output += m_process.readAllStandardOutput();
         const auto match = ready.match(QString::fromUtf8(output));
         if (match.hasMatch()) {

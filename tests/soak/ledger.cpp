@@ -68,7 +68,8 @@ void checkOnce(Findings& findings, const std::string& what, int onServer, bool a
 bool Findings::clean() const {
     return ordersLost == 0 && ordersDuplicated == 0 && paymentsLost == 0 &&
            paymentsDuplicated == 0 && missingLocally == 0 && duplicatedLocally == 0 &&
-           ticketsMissing == 0 && keyConflicts == 0 && outboxPending == 0 && unfinishedChanges == 0;
+           ticketsMissing == 0 && keyConflicts == 0 && !sandboxSilent && outboxPending == 0 &&
+           unfinishedChanges == 0;
 }
 
 Findings check(const std::vector<OrderMark>& orders, const EndState& state) {
@@ -121,7 +122,8 @@ Findings check(const std::vector<OrderMark>& orders, const EndState& state) {
     for (const Json& entry : state.outbox)
         findings.outboxPending += text(entry, "status") == "pending";
     findings.unfinishedChanges = static_cast<std::int64_t>(records(state.unfinished).size());
-    findings.keyConflicts = state.keyConflicts;
+    findings.keyConflicts = state.keyConflicts.value_or(0);
+    findings.sandboxSilent = !state.keyConflicts;
     if (findings.outboxPending > 0)
         findings.details.push_back(std::to_string(findings.outboxPending) +
                                    " outbox entries are still pending");
@@ -131,6 +133,8 @@ Findings check(const std::vector<OrderMark>& orders, const EndState& state) {
     if (findings.keyConflicts > 0)
         findings.details.push_back(std::to_string(findings.keyConflicts) +
                                    " requests reused an idempotency key for other data");
+    if (findings.sandboxSilent)
+        findings.details.push_back("the sandbox did not answer when asked for its state");
     return findings;
 }
 

@@ -3,6 +3,7 @@
 #include "core/json.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ struct Findings {
     int ticketsMissing = 0;
     int ticketFilesPrintedTwice = 0;
     std::int64_t keyConflicts = 0;
+    // The sandbox did not answer when asked for its state, so reused keys could not be counted.
+    bool sandboxSilent = false;
     std::int64_t outboxPending = 0;
     std::int64_t unfinishedChanges = 0;
     std::vector<std::string> details;
@@ -53,9 +56,10 @@ struct EndState {
     // The print jobs (brovanactl tickets) and the names of the ticket files written.
     Json printJobs;
     std::vector<std::string> ticketFiles;
-    // Unfinished changes (brovanactl pending) and the sandbox's count of reused keys.
+    // Unfinished changes (brovanactl pending) and the sandbox's count of reused keys, none when
+    // the sandbox did not answer.
     Json unfinished;
-    std::int64_t keyConflicts = 0;
+    std::optional<std::int64_t> keyConflicts;
 };
 
 Findings check(const std::vector<OrderMark>& orders, const EndState& state);

@@ -328,7 +328,9 @@ EndState Soak::readEndState() {
         if (workspace && workspace->status == 200)
             state.server = Json::parse(workspace->body, nullptr, false);
     }
-    state.keyConflicts = sandboxGet("/__sandbox/state").value("keyConflicts", 0);
+    const Json conflicts = atPath(sandboxGet("/__sandbox/state"), "keyConflicts");
+    if (conflicts.is_number_integer())
+        state.keyConflicts = conflicts.get<std::int64_t>();
     state.outbox = m_terminal->run(arguments({"outbox"})).output;
     state.printJobs = m_terminal->run(arguments({"tickets"})).output;
     state.unfinished = m_terminal->run(arguments({"pending"})).output;

@@ -24,6 +24,8 @@ QWidget* openConfirmation() {
 }
 
 bool clickDish(RegisterView* view, const QString& dishId) {
+    if (!view)
+        return false;
     const QModelIndex index = view->model()->indexOfDish(dishId);
     if (!index.isValid())
         return false;

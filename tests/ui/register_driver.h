@@ -16,8 +16,8 @@ namespace brovana::test {
 QWidget* openRecordForm();
 // The "Confirm order" dialog on screen, or nullptr.
 QWidget* openConfirmation();
-// Clicks the tile of the dish with this id (scrolled into view first); false when it is not
-// shown.
+// Clicks the tile of the dish with this id (scrolled into view first); false when it, or the
+// register, is not shown.
 bool clickDish(RegisterView* view, const QString& dishId);
 
 } // namespace brovana::test

@@ -2,6 +2,7 @@
 #include "api/offline_workspace_cache.h"
 #include "api_test_support.h"
 
+#include <QTest>
 #include <arpa/inet.h>
 #include <array>
 #include <netinet/in.h>
@@ -399,6 +400,78 @@ TEST_F(RequestPipeline, ClosedClientSendsNothing) {
     ASSERT_TRUE(outcome.error);
     EXPECT_TRUE(outcome.error->connectivityFailure());
     EXPECT_TRUE(server.requests().empty());
+}
+
+// Sets into once the request's task has ended, leaving the test free to act meanwhile.
+QCoro::Task<void> collect(QCoro::Task<Json> task, std::optional<Outcome<Json>>& into) {
+    into = co_await capture(std::move(task));
+}
+
+TEST_F(RequestPipeline, RequestInFlightWhenTheClientGoesAwayFailsAsUnreachable) {
+    server.enqueue(ScriptedResponse::json(200, Json::object()).heldUntilRelease());
+    std::optional<Outcome<Json>> outcome;
+    auto waiting = collect(api->request("/api/session"), outcome);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requests().empty(); }));
+
+    api.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 2000));
+    ASSERT_TRUE(outcome->error) << outcome->unexpected;
+    EXPECT_EQ(outcome->error->message(), messages::couldNotConnect);
+    EXPECT_TRUE(outcome->error->connectivityFailure());
+    server.release();
+}
+
+// The caller owns the client and lets it go as soon as it has its answer, from within the step
+// that received it.
+QCoro::Task<void> askThenRelease(std::unique_ptr<TovikApi>& api, RequestOptions options,
+                                 std::optional<Outcome<Json>>& into) {
+    into = co_await capture(api->request("/api/session", std::move(options)));
+    api.reset();
+}
+
+TEST_F(RequestPipeline, CallerMayReleaseTheClientOnceItHasTheAnswer) {
+    const struct {
+        const char* what;
+        ScriptedResponse response;
+        std::chrono::milliseconds timeout;
+        std::optional<std::string> failure; // the answer's failure message, if it fails
+    } cases[] = {
+        {"answered", ScriptedResponse::json(200, {{"ok", true}}), 20s, std::nullopt},
+        {"refused", ScriptedResponse::json(500, {{"error", "Down."}}), 20s, "Down."},
+        {"dropped", ScriptedResponse::dropConnection(), 20s, messages::couldNotConnect},
+        {"too slow, cut off", ScriptedResponse::json(200, Json::object()).after(3s), 200ms,
+         messages::couldNotConnect},
+        {"closed meanwhile", ScriptedResponse::json(200, Json::object()).heldUntilRelease(), 20s,
+         messages::couldNotConnect},
+    };
+    // A request Qt sends again after a dropped connection is dropped too.
+    server.setHandler([](const RecordedRequest&) { return ScriptedResponse::dropConnection(); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!api) {
+            api = std::make_unique<TovikApi>(preferences, secureStorage, clock,
+                                             server.origin().toStdString());
+            connectApi();
+        }
+        server.enqueue(c.response);
+        std::optional<Outcome<Json>> outcome;
+        RequestOptions options;
+        options.timeout = c.timeout;
+        TovikApi* client = api.get();
+        const std::size_t sentBefore = server.requests().size();
+        auto asking = askThenRelease(api, options, outcome);
+        if (c.response.held) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() > sentBefore; }));
+            client->close();
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }));
+        EXPECT_FALSE(api);
+        EXPECT_EQ(outcome->value.has_value(), !c.failure) << outcome->unexpected;
+        EXPECT_EQ(failureOf(*outcome), c.failure.value_or(""));
+        // Anything left queued for the released client must not touch it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -117,7 +118,8 @@ TEST_F(RowActionViewTest, TheDetailsDialogOffersTheRowActionsAndSendsThem) {
     workspace.setBusy(false);
 
     QTest::mouseClick(action("row-action-start-preparing"), Qt::LeftButton);
-    QDialog* confirm = nullptr;
+    // The confirmation deletes itself once it is answered.
+    QPointer<QDialog> confirm;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         confirm = details()->findChild<QDialog*>(QStringLiteral("record-form-dialog"));
         return confirm && confirm->isVisible();
