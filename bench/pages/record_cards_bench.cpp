@@ -118,6 +118,8 @@ struct OrdersWorkspace {
         page.title = "Orders";
         page.collection = "orders";
         page.kind = "orders";
+        // Not an outlet page: its page data is the answer as it is.
+        page.source = "";
         workspace.navigate(page);
         // Nothing answers the load: the data is handed over as a load would.
         QEventLoop loop;
