@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -42,7 +43,7 @@ protected:
         ui::applyTheme(&window);
         window.setProperty("surface", QStringLiteral("page"));
         auto* body = new QWidget;
-        auto* bodyLayout = new QVBoxLayout(body);
+        bodyLayout = new QVBoxLayout(body);
         bodyLayout->setContentsMargins(16, 16, 16, 16);
         search->setAccessibleName(QStringLiteral("Search records"));
         bodyLayout->addWidget(search);
@@ -83,12 +84,14 @@ protected:
     }
 
     void scrollToEnd() {
+        settle();
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         settle();
     }
 
     QWidget window;
     QScrollArea* scroll = new QScrollArea;
+    QVBoxLayout* bodyLayout = nullptr;
     QLineEdit* search = new QLineEdit;
     RecordCards* cards = new RecordCards(rupees);
 };
@@ -159,6 +162,8 @@ TEST_F(RecordCardsTest, TabFromTheLastCardReachesTheNextRow) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     std::vector<RecordCard*> list = made();
     ASSERT_EQ(list.size(), 50u);
+    // A button made after the first batch comes after the list, not inside it.
+    bodyLayout->addWidget(new QPushButton(QStringLiteral("After the list")));
     list.back()->setFocus(Qt::TabFocusReason);
     settle();
     EXPECT_EQ(made().size(), 100u);
@@ -224,6 +229,7 @@ TEST_F(RecordCardsTest, NewRowsStartAgainAtTheFirstBatch) {
         {"no rows", nullptr, {}, {}, 0},
     };
     for (const Case& c : cases) {
+        scroll->verticalScrollBar()->setValue(0);
         cards->setRows(nullptr, {});
         cards->setRows(first, columns);
         scrollToEnd();
@@ -232,8 +238,7 @@ TEST_F(RecordCardsTest, NewRowsStartAgainAtTheFirstBatch) {
         cards->setRows(c.rows, c.columns);
         const QStringList shown = titles();
         EXPECT_EQ(std::size_t(shown.size()), c.cards) << c.name;
-        if (!shown.isEmpty())
-            EXPECT_EQ(shown.front(), c.firstTitle) << c.name;
+        EXPECT_EQ(shown.value(0), c.firstTitle) << c.name;
         EXPECT_EQ(cards->cardCount(), c.cards) << c.name;
     }
 }
