@@ -1,6 +1,8 @@
 #include "records/record_cards.h"
 #include "screenshots.h"
 #include "server_fixture.h"
+#include "sync/offline_first_api.h"
+#include "workspace/native_workspace.h"
 #include "workspace_screen.h"
 #include "workspace_view/workspace_view.h"
 
