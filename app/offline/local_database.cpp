@@ -205,6 +205,11 @@ QCoro::Task<std::optional<OfflineApplied>> LocalDatabase::applyOffline(OfflineCo
                    LocalStore& s) { return s.applyOffline(command, decide, now); });
 }
 
+QCoro::Task<std::optional<AppliedOfflineChange>>
+LocalDatabase::appliedOffline(std::string idempotencyKey) {
+    return run([key = std::move(idempotencyKey)](LocalStore& s) { return s.appliedOffline(key); });
+}
+
 QCoro::Task<std::optional<PushClaim>> LocalDatabase::claimForPush(std::int64_t seq) {
     return run([seq, now = m_clock->now()](LocalStore& s) { return s.claimForPush(seq, now); });
 }

@@ -101,6 +101,8 @@ public:
     // None when the outlet is not stored; decide's refusals reach the caller.
     QCoro::Task<std::optional<OfflineApplied>> applyOffline(OfflineCommand command,
                                                             DecideOffline decide);
+    // The change applied offline under this key, if any.
+    QCoro::Task<std::optional<AppliedOfflineChange>> appliedOffline(std::string idempotencyKey);
     // Takes a pending entry for sending, with its data as it stands now; from then on no
     // payment joins it. None when it is no longer pending (another program sent it).
     QCoro::Task<std::optional<PushClaim>> claimForPush(std::int64_t seq);

@@ -25,6 +25,14 @@ struct OutboxEntry {
     // What a direct attempt sent under the key, to be sent again as it is (none for an entry
     // that was only ever queued).
     std::optional<Json> sentData;
+    // "pending", "sent", "rejected" or "dismissed".
+    std::string status;
+};
+
+// A change applied offline, found again by its idempotency key.
+struct AppliedOfflineChange {
+    // Its own outbox entry; none when it joined the entry of a queued order (a payment).
+    std::optional<OutboxEntry> entry;
 };
 
 // A kitchen print job.

@@ -78,6 +78,8 @@ public:
     // with the result stored then, changing nothing. None when the outlet is not stored.
     std::optional<OfflineApplied> applyOffline(const OfflineCommand& command,
                                                const DecideOffline& decide, Instant now);
+    // The change applied offline under this key, if any.
+    std::optional<AppliedOfflineChange> appliedOffline(const std::string& idempotencyKey);
     // Takes a pending entry for sending; none when it is no longer pending.
     std::optional<PushClaim> claimForPush(std::int64_t seq, Instant now);
     // Gives a taken entry back when its request never left this computer.

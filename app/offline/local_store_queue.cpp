@@ -20,9 +20,9 @@ OutboxEntry outboxEntry(const Statement& row) {
         sentData = Json::parse(row.text(11), nullptr, false);
     if (!wellTyped || !data.is_object() || (sentData && !sentData->is_object()))
         throw DatabaseError("Malformed outbox row.", 0);
-    return {row.integer(0), row.text(1),        row.text(2),         std::move(data),
-            row.text(4),    row.text(5),        row.optionalText(6), row.optionalText(7),
-            row.integer(9), std::move(sentData)};
+    return {row.integer(0), row.text(1),         row.text(2),         std::move(data),
+            row.text(4),    row.text(5),         row.optionalText(6), row.optionalText(7),
+            row.integer(9), std::move(sentData), row.text(8)};
 }
 
 } // namespace
@@ -56,6 +56,20 @@ std::vector<OutboxEntry> LocalStore::outbox(const std::optional<std::string>& ou
     while (rows.step())
         entries.push_back(outboxEntry(rows));
     return entries;
+}
+
+std::optional<AppliedOfflineChange> LocalStore::appliedOffline(const std::string& idempotencyKey) {
+    Statement own =
+        m_connection->prepare(std::string(outboxColumns) + "WHERE idempotency_key = ?1");
+    own.bind(1, idempotencyKey);
+    if (own.step())
+        return AppliedOfflineChange{outboxEntry(own)};
+    Statement applied =
+        m_connection->prepare("SELECT 1 FROM offline_changes WHERE idempotency_key = ?1");
+    applied.bind(1, idempotencyKey);
+    if (applied.step())
+        return AppliedOfflineChange{};
+    return std::nullopt;
 }
 
 std::int64_t LocalStore::count(const std::string& status) {

@@ -19,6 +19,7 @@
 #include "pricing/offline_quote.h"
 #include "sync/identifier_map.h"
 #include "sync/offline_mutation_queue.h"
+#include "sync/outbox_payload.h"
 #include "sync/outlet_request.h"
 #include "sync/startup_notices.h"
 
@@ -436,7 +437,15 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
         co_await m_sync->syncNow(outletId, connectTimeoutNow());
     if (!self)
         throw ApiException::connectivity();
-    const bool direct = !co_await hasPending(outletId);
+    // Applied offline under this key before, by a caller that stopped before it learned the
+    // outcome: the change has its one body for the key, or went with a queued order (a payment).
+    std::optional<AppliedOfflineChange> earlier;
+    if (key)
+        earlier = co_await m_database->appliedOffline(*key);
+    if (!self)
+        throw ApiException::connectivity();
+    const bool sendsEarlierEntry = earlier && earlier->entry && earlier->entry->status != "pending";
+    const bool direct = !co_await hasPending(outletId) && (!earlier || sendsEarlierEntry);
     // Local order numbers of orders sent meanwhile reach the server as its own ids, as they would
     // from the outbox, and name them in the local copy as on the server.
     const IdentifierMap sentOrders = co_await sentOrderIdentifiers();
@@ -447,7 +456,9 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
     bool mayHaveReachedServer = sentBefore;
     if (direct) {
         Json sent = body;
-        if (!sentOrders.empty() && sent.contains("data"))
+        if (sendsEarlierEntry)
+            sent["data"] = outboxPayload(*earlier->entry, earlier->entry->data, sentOrders);
+        else if (!sentOrders.empty() && sent.contains("data"))
             sent["data"] = data;
         ServerAnswer answer = co_await fromServer(
             TovikApi::request(restaurantPath, outletRequestNow(outletId, std::move(sent), key)));

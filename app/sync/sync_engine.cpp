@@ -9,6 +9,7 @@
 #include "offline/local_database.h"
 #include "platform/clock.h"
 #include "sync/acknowledgement_head.h"
+#include "sync/outbox_payload.h"
 #include "sync/outlet_request.h"
 
 #include <QCoro/QCoroSignal>
@@ -42,18 +43,6 @@ std::optional<std::int64_t> integerPart(const Json& revision) {
 bool triedAgainLater(std::optional<int> status) {
     return !status || *status >= 500 || *status == 401 || *status == 408 || *status == 409 ||
            *status == 429;
-}
-
-// What an entry sends: the data an attempt may already have sent under its key, as it was;
-// else its queued data as it stands, with the time it was taken. Orders sent meanwhile are
-// named by the server's ids (a direct attempt named every sent order so already).
-Json pushPayload(const OutboxEntry& entry, const PushClaim& claim,
-                 const IdentifierMap& identifiers) {
-    if (entry.sentData)
-        return replaceIdentifiers(*entry.sentData, identifiers);
-    Json payload = claim.data;
-    payload["recordedAt"] = entry.recordedAt;
-    return replaceIdentifiers(payload, identifiers);
 }
 
 // The server's identifier of what an accepted command created: result.orderId, else result.id.
@@ -294,7 +283,7 @@ QCoro::Task<SyncEngine::PushEnd> SyncEngine::pushEntries(std::string outletId, P
                 if (!claim)
                     break; // sent or set aside meanwhile by another program
             }
-            const Json payload = pushPayload(entry, *claim, state.identifiers);
+            const Json payload = outboxPayload(entry, claim->data, state.identifiers);
             RequestOptions options =
                 outletRequest(outletId, commandBody(entry.command, Json(*state.revision), payload),
                               entry.idempotencyKey);

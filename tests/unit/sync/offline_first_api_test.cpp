@@ -341,6 +341,46 @@ TEST_F(OfflineFirstApiTest, ReplayedPaymentForAWaitingOrderNamesItByTheServersId
     EXPECT_EQ(restaurant.commands[1].data["orderId"], "S-1");
 }
 
+// A stop after a change was applied offline and before its caller recorded the outcome: the
+// sync pushes the change, then the caller replays it under the same key. The server gets each
+// change once with one body per key: the order is sent again exactly as the push sent it (the
+// server answers from its key), and the payment that joined the queued order went with it and
+// is not sent on its own.
+TEST_F(OfflineFirstApiTest, ChangesAppliedOfflineAndPushedReachTheServerOnceWhenReplayed) {
+    pull("o1");
+    const auto remembered = [this](const std::string& name, const Json& data) {
+        const Json body = commandBody(name, std::nullopt, data);
+        return api->mutationQueue().acquireKey(
+            sender().signature("/api/restaurant", body, "o1", std::nullopt), "/api/restaurant",
+            body, "o1", std::nullopt);
+    };
+    restaurant.setReachable(false);
+    const Json order = {{"draft", draft()}};
+    const std::string orderKey = remembered("order.create", order);
+    const auto created = send("order.create", order, "o1", orderKey);
+    ASSERT_TRUE(created.value) << failureOf(created);
+    const Json pay = {{"orderId", (*created.value)["result"]["orderId"]}, {"payments", cash(40)}};
+    const std::string payKey = remembered("order.pay", pay);
+    ASSERT_TRUE(send("order.pay", pay, "o1", payKey).value);
+
+    restaurant.setReachable(true);
+    run(api->sync().syncNow("o1"));
+    ASSERT_EQ(restaurant.commands.size(), 1u);
+    const Json pushed = restaurant.commands[0].data;
+
+    EXPECT_EQ(valueOf(sender().replayPending({"o1"})), 2);
+    EXPECT_TRUE(sender().recoveryEntries().empty());
+    for (const FakeRestaurant::Command& command : restaurant.commands) {
+        EXPECT_NE(command.idempotencyKey, payKey) << "the payment went with its order";
+        if (command.idempotencyKey == orderKey) {
+            EXPECT_EQ(command.data, pushed) << "one body per key";
+        }
+    }
+    const Json& orders = restaurant.outlet("o1")["orders"];
+    ASSERT_EQ(orders.size(), 1u);
+    EXPECT_EQ(orders[0]["payments"].size(), 1u);
+}
+
 // The secure-storage file holding the database key is damaged: it is set aside, and so is the
 // database its key no longer opens (both kept for support, neither deleted); the terminal says
 // so and starts on an empty database, which the next start encrypts under a new key.
