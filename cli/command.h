@@ -4,6 +4,7 @@
 
 #include <QCoro/QCoroTask>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -36,9 +37,23 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A command's result is the one JSON document printed on standard output; failures are thrown
-// (ApiException carries a status code and the connectivity flag into the error document).
-using CommandRun = QCoro::Task<Json> (*)(const Invocation&);
+// The one JSON document a command prints on standard output, shared with whoever else holds it:
+// a stored workspace is printed where the database keeps it, not copied first.
+class Document {
+public:
+    Document(Json value)
+        : m_value(std::make_shared<const Json>(std::move(value))) {}
+    Document(std::shared_ptr<const Json> shared)
+        : m_value(std::move(shared)) {}
+    const Json& operator*() const { return *m_value; }
+
+private:
+    std::shared_ptr<const Json> m_value;
+};
+
+// A command's result is its document; failures are thrown (ApiException carries a status code
+// and the connectivity flag into the error document).
+using CommandRun = QCoro::Task<Document> (*)(const Invocation&);
 
 struct Command {
     std::string_view name;

@@ -14,8 +14,12 @@ namespace {
 constexpr std::string_view program = "brovanactl";
 constexpr std::string_view globalUsage = "[--data-dir DIR] [--server URL]";
 
+// Written as it is serialised: a workspace's text is not built whole first.
 void printDocument(std::ostream& out, const Json& document) {
-    out << document.dump(2, ' ', false, Json::error_handler_t::replace) << '\n';
+    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                  Json::error_handler_t::replace);
+    serializer.dump(document, true, false, 2);
+    out << '\n';
 }
 
 void printUsage(std::ostream& err, std::string_view message, std::string_view command) {
@@ -57,8 +61,8 @@ QCoro::Task<int> runCli(std::vector<std::string> arguments, std::ostream& out, s
     const auto command = std::find_if(
         table.begin(), table.end(), [&](const Command& c) { return c.name == invocation.command; });
     try {
-        const Json result = co_await command->run(invocation);
-        printDocument(out, result);
+        const Document result = co_await command->run(invocation);
+        printDocument(out, *result);
         co_return exit_codes::success;
     } catch (const UsageError& error) {
         printUsage(err, error.what(), invocation.command);

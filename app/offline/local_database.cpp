@@ -23,15 +23,18 @@ LocalDatabase::LocalDatabase(std::shared_ptr<const Clock> clock)
     m_worker.setExpiryTimeout(-1);
 }
 
-QCoro::Task<std::unique_ptr<LocalDatabase>>
-LocalDatabase::open(QString path, std::optional<std::string> key,
-                    std::shared_ptr<const Clock> clock) {
+QCoro::Task<std::unique_ptr<LocalDatabase>> LocalDatabase::open(QString path,
+                                                                std::optional<std::string> key,
+                                                                std::shared_ptr<const Clock> clock,
+                                                                bool keepDecodedLayers) {
     std::unique_ptr<LocalDatabase> database(new LocalDatabase(std::move(clock)));
     const Instant now = database->m_clock->now();
     // Handed over as a raw pointer: a future's result must be copyable. The work is a named
     // object because GCC 12 destroys a lambda temporary inside co_await twice.
-    auto work = [file = path.toStdString(), key = std::move(key), now] {
-        return LocalStore::open(file, key, now).release();
+    auto work = [file = path.toStdString(), key = std::move(key), now, keepDecodedLayers] {
+        std::unique_ptr<LocalStore> store = LocalStore::open(file, key, now);
+        store->keepDecodedLayers(keepDecodedLayers);
+        return store.release();
     };
     QCoro::Task<LocalStore*> opening =
         worker::runOn(&database->m_worker, database->m_lifetime, std::move(work));

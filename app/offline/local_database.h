@@ -34,10 +34,10 @@ public:
     // Opens or creates the database at path. With a key (64 hexadecimal digits) a plain file is
     // encrypted in place first (it stays plain when that fails). A file that cannot be read (a
     // wrong key, damage) is set aside under path + ".unreadable-<ms>" and replaced by a new
-    // database holding what could still be read from it.
+    // database holding what could still be read from it. keepDecodedLayers: see LocalStore.
     static QCoro::Task<std::unique_ptr<LocalDatabase>>
-    open(QString path, std::optional<std::string> key,
-         std::shared_ptr<const Clock> clock = nullptr);
+    open(QString path, std::optional<std::string> key, std::shared_ptr<const Clock> clock = nullptr,
+         bool keepDecodedLayers = true);
 
     ~LocalDatabase();
     LocalDatabase(const LocalDatabase&) = delete;

@@ -99,6 +99,10 @@ public:
     std::optional<StoredCredential> credential(const std::string& email, const std::string& kind);
     bool knowsEmail(const std::string& email);
 
+    // Whether the decoded server layer of an outlet read or saved is kept for the next read. A
+    // program that reads an outlet once keeps none: keeping it costs a copy of every record.
+    void keepDecodedLayers(bool keep) { m_keepsDecodedLayers = keep; }
+
     // Whether the connection was opened with a key.
     bool encrypted() const { return m_encrypted; }
     // The damaged file that opening set aside, if any.
@@ -178,6 +182,7 @@ private:
     // By outlet id: saving one outlet leaves what is held of the others.
     std::map<std::string, HeldLayer, std::less<>> m_held;
     std::optional<HeldLayer> m_replaced;
+    bool m_keepsDecodedLayers = true;
     std::optional<SharedCopy> m_shared;
 };
 

@@ -244,14 +244,14 @@ LocalStore::ServerLayer* LocalStore::serverLayer(const std::string& outletId, Se
         return &held->layer;
     if (!readServerLayer(outletId, unheld))
         return nullptr;
-    if (totalSize(unheld.texts) > heldTextLimit)
+    if (!m_keepsDecodedLayers || totalSize(unheld.texts) > heldTextLimit)
         return &unheld;
     hold(outletId, version, std::move(unheld));
     return &heldLayer(outletId)->layer;
 }
 
 void LocalStore::hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer) {
-    if (totalSize(layer.texts) > heldTextLimit)
+    if (!m_keepsDecodedLayers || totalSize(layer.texts) > heldTextLimit)
         m_held.erase(outletId);
     else
         m_held.insert_or_assign(outletId, HeldLayer{dataVersion, std::move(layer)});

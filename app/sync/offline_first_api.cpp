@@ -209,7 +209,7 @@ QCoro::Task<std::unique_ptr<OfflineFirstApi>> OfflineFirstApi::open(OfflineServi
     std::unique_ptr<LocalDatabase> database;
     std::optional<ApiException> failure;
     try {
-        database = co_await LocalDatabase::open(path, key, clock);
+        database = co_await LocalDatabase::open(path, key, clock, services.readsOutletsAgain);
     } catch (const DatabaseError& error) {
         qCWarning(logFacade) << "could not open the local database:" << error.what();
         failure = openFailure(error, services.folders.applicationSupport());

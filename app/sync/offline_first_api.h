@@ -30,6 +30,9 @@ struct OfflineServices {
     const Clock& clock;
     SecureRandom& random;
     std::optional<std::string> defaultServer;
+    // False for a program that reads an outlet once and exits: the database then keeps no
+    // decoded copy of the outlet for later reads.
+    bool readsOutletsAgain = true;
 };
 
 // The API client the whole application uses: a TovikApi that answers an outlet's workspace and

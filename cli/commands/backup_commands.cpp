@@ -13,7 +13,7 @@ namespace brovana::cli {
 
 namespace {
 
-QCoro::Task<Json> runBackup(const Invocation& invocation) {
+QCoro::Task<Document> runBackup(const Invocation& invocation) {
     const std::optional<std::string> out = invocation.option("out");
     auto client = co_await ClientContext::open(invocation.global);
     client->userId();
@@ -25,7 +25,7 @@ QCoro::Task<Json> runBackup(const Invocation& invocation) {
     co_return Json{{"path", saved.path.toStdString()}, {"bytes", saved.bytes}};
 }
 
-QCoro::Task<Json> runRestore(const Invocation& invocation) {
+QCoro::Task<Document> runRestore(const Invocation& invocation) {
     const auto snapshot = std::make_shared<const Json>(
         co_await readBackupFile(QString::fromStdString(invocation.required("file"))));
     auto client = co_await ClientContext::open(invocation.global);

@@ -65,6 +65,7 @@ QCoro::Task<std::unique_ptr<ClientContext>> ClientContext::open(GlobalOptions gl
         .clock = context->m_clock,
         .random = context->m_random,
         .defaultServer = context->m_server,
+        .readsOutletsAgain = false,
     };
     context->m_api = co_await OfflineFirstApi::open(services);
     co_await context->m_api->connectToAppServer();

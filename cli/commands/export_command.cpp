@@ -39,7 +39,7 @@ RowList pageTableRows(const NativePage& page, const std::shared_ptr<const Json>&
     return pageRows(page, pageData, user, filters);
 }
 
-QCoro::Task<Json> runExport(const Invocation& invocation) {
+QCoro::Task<Document> runExport(const Invocation& invocation) {
     const NativePage page = outletPage(invocation.required("page"));
     const std::string outletId = invocation.required("outlet");
     auto client = co_await ClientContext::open(invocation.global);

@@ -59,7 +59,7 @@ void writeText(const std::string& path, const std::string& text) {
         throw ApiException("Could not write " + path + ": " + file.errorString().toStdString());
 }
 
-QCoro::Task<Json> runReport(const Invocation& invocation) {
+QCoro::Task<Document> runReport(const Invocation& invocation) {
     const auto from = dateOption(invocation, "from");
     const auto until = dateOption(invocation, "until");
     const Json collections = readCollections(invocation.required("db"));

@@ -8,7 +8,7 @@ namespace brovana::cli {
 
 namespace {
 
-QCoro::Task<Json> runSignIn(const Invocation& invocation) {
+QCoro::Task<Document> runSignIn(const Invocation& invocation) {
     const bool password = invocation.option("password-stdin").has_value();
     const bool pin = invocation.option("pin-stdin").has_value();
     if (password == pin)
@@ -25,7 +25,7 @@ QCoro::Task<Json> runSignIn(const Invocation& invocation) {
     co_return session;
 }
 
-QCoro::Task<Json> runSignOut(const Invocation& invocation) {
+QCoro::Task<Document> runSignOut(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);
     co_await client->api().signOut();
     co_await client->finish();
@@ -34,7 +34,7 @@ QCoro::Task<Json> runSignOut(const Invocation& invocation) {
     co_return answer;
 }
 
-QCoro::Task<Json> runSession(const Invocation& invocation) {
+QCoro::Task<Document> runSession(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);
     const std::optional<Json> restored = client->session();
     Json session;

@@ -18,7 +18,7 @@ namespace {
 constexpr std::array<std::string_view, 4> outboxStatuses = {"pending", "sent", "rejected",
                                                             "dismissed"};
 
-QCoro::Task<Json> runSync(const Invocation& invocation) {
+QCoro::Task<Document> runSync(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);
     SyncEngine& engine = client->api().sync();
     co_await engine.syncNow(invocation.option("outlet"));
@@ -27,7 +27,7 @@ QCoro::Task<Json> runSync(const Invocation& invocation) {
     co_return status;
 }
 
-QCoro::Task<Json> runOutbox(const Invocation& invocation) {
+QCoro::Task<Document> runOutbox(const Invocation& invocation) {
     const std::optional<std::string> status = invocation.option("status");
     if (status &&
         std::find(outboxStatuses.begin(), outboxStatuses.end(), *status) == outboxStatuses.end())
@@ -50,7 +50,7 @@ std::int64_t sequenceNumber(const Invocation& invocation) {
     throw UsageError("--seq must be a positive whole number");
 }
 
-QCoro::Task<Json> runDismiss(const Invocation& invocation) {
+QCoro::Task<Document> runDismiss(const Invocation& invocation) {
     const std::int64_t seq = sequenceNumber(invocation);
     auto client = co_await ClientContext::open(invocation.global);
     co_await client->api().database().dismiss(seq);
@@ -79,7 +79,7 @@ Json mutationJson(const QueuedMutation& mutation) {
     };
 }
 
-QCoro::Task<Json> runPending(const Invocation& invocation) {
+QCoro::Task<Document> runPending(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);
     NativeCommands sender(client->api(), client->userId());
     Json list = Json::array();
@@ -89,7 +89,7 @@ QCoro::Task<Json> runPending(const Invocation& invocation) {
     co_return list;
 }
 
-QCoro::Task<Json> runReplay(const Invocation& invocation) {
+QCoro::Task<Document> runReplay(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);
     NativeCommands sender(client->api(), client->userId());
     std::set<std::string> allowed;
@@ -101,7 +101,7 @@ QCoro::Task<Json> runReplay(const Invocation& invocation) {
     co_return answer;
 }
 
-QCoro::Task<Json> runTickets(const Invocation& invocation) {
+QCoro::Task<Document> runTickets(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);
     Json jobs = printJobRows(*client);
     co_await client->finish();

@@ -17,15 +17,15 @@ namespace brovana::cli {
 
 namespace {
 
-QCoro::Task<Json> runWorkspace(const Invocation& invocation) {
+QCoro::Task<Document> runWorkspace(const Invocation& invocation) {
     auto client = co_await ClientContext::open(invocation.global);
-    Json workspace = co_await client->api().request(restaurantPath,
-                                                    outletRequest(invocation.required("outlet")));
+    std::shared_ptr<const Json> workspace = co_await client->api().sharedRequest(
+        restaurantPath, outletRequest(invocation.required("outlet")));
     co_await client->finish();
     co_return workspace;
 }
 
-QCoro::Task<Json> runQuote(const Invocation& invocation) {
+QCoro::Task<Document> runQuote(const Invocation& invocation) {
     const Json draft = readJsonObject(invocation.required("draft"));
     auto client = co_await ClientContext::open(invocation.global);
     const Json body = commandBody("quote", std::nullopt, Json{{"draft", draft}});
@@ -35,7 +35,7 @@ QCoro::Task<Json> runQuote(const Invocation& invocation) {
     co_return answer.value("quote", Json::object());
 }
 
-QCoro::Task<Json> runCommand(const Invocation& invocation) {
+QCoro::Task<Document> runCommand(const Invocation& invocation) {
     const std::optional<std::string> dataFile = invocation.option("data");
     const Json data = dataFile ? readJsonObject(*dataFile) : Json::object();
     const std::string outletId = invocation.required("outlet");
@@ -56,7 +56,7 @@ Json workspaceDb(const Json& document) {
     return db != document.end() && db->is_object() ? *db : document;
 }
 
-QCoro::Task<Json> runEstimate(const Invocation& invocation) {
+QCoro::Task<Document> runEstimate(const Invocation& invocation) {
     const Json db = workspaceDb(readJsonObject(invocation.required("db")));
     const Json draft = readJsonObject(invocation.required("draft"));
     try {

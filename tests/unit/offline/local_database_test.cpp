@@ -171,6 +171,32 @@ TEST_F(LocalDatabaseTest, HeldWorkspaceReadsAsTheFileDoes) {
     EXPECT_TRUE(orders[2]["total"].is_number_float());
 }
 
+// A database that keeps no decoded copy of an outlet (for a program that reads it once) reads,
+// changes and saves it as one that keeps it.
+TEST_F(LocalDatabaseTest, ADatabaseKeepingNoDecodedCopyReadsAndSavesAlike) {
+    const auto readings = [this](bool keep) {
+        const QString file = QString::fromStdString(path() + (keep ? "" : ".once"));
+        auto db = await(LocalDatabase::open(file, std::string(testKey), clock, keep));
+        std::vector<std::string> seen;
+        await(db->saveWorkspace("o1", envelope()));
+        seen.push_back(await(db->loadWorkspace("o1"))->dump());
+        await(db->putLocal("o1", "orders", {{"id", "2"}, {"total", 25}}));
+        seen.push_back(await(db->sharedWorkspace("o1"))->dump());
+        auto inPlace = std::make_shared<std::string>();
+        await(db->readWorkspace("o1",
+                                [inPlace](const Json& workspace) { *inPlace = workspace.dump(); }));
+        seen.push_back(*inPlace);
+        Json changed = envelope();
+        changed["db"]["orders"][0]["total"] = 11;
+        changed["db"]["revision"] = 43;
+        await(db->saveWorkspace("o1", changed));
+        seen.push_back(await(db->loadWorkspace("o1"))->dump());
+        seen.push_back(await(db->loadWorkspace("o1"))->dump());
+        return seen;
+    };
+    EXPECT_EQ(readings(false), readings(true));
+}
+
 TEST_F(LocalDatabaseTest, ReadingInPlaceSeesTheLoadedWorkspaceAndLeavesItWhole) {
     auto db = open();
     EXPECT_FALSE(await(db->readWorkspace("o1", [](const Json&) { ADD_FAILURE(); })));
