@@ -165,10 +165,16 @@ private:
     // The rows of a save against the held layer (none: every row is new). The text of an
     // identical record is taken out of the held layer, the others are serialised.
     static SavedRows savedRows(HeldLayer* held, const std::vector<RecordRow>& rows);
-    // Replaces the outlet's server rows: all of them, or with a held layer that stands for the
-    // file, only those that changed.
+    // Sets which rows of a save a layer known by its texts holds and has already, and which of
+    // its rows the save keeps.
+    static void matchStoredRows(const ServerLayer& stored, const std::vector<RecordRow>& rows,
+                                SavedRows& saved);
+    // The outlet's server rows as the file holds them, by their texts only (no data decoded).
+    ServerLayer readStoredTexts(const std::string& outletId);
+    // Replaces the outlet's server rows stored as the layer says (one that stands for the file):
+    // only those that changed are written.
     void writeServerRows(const std::string& outletId, const std::vector<RecordRow>& rows,
-                         const SavedRows& saved, const ServerLayer* stored, const std::string& at);
+                         const SavedRows& saved, const ServerLayer& stored, const std::string& at);
     // Whether the held layer is this split workspace exactly (as far as this connection knows;
     // the caller checks the data version under the write lock).
     static bool holdsSame(const ServerLayer& held, const SplitWorkspace& split);

@@ -51,6 +51,30 @@ std::string rowKey(const RecordRow& row) {
     return key;
 }
 
+// Finds the row of a layer that has the key of a saved row: mostly the row at the same index,
+// else the one found by key.
+class LayerIndex {
+public:
+    explicit LayerIndex(const std::vector<RecordRow>& layer)
+        : m_layer(layer) {}
+
+    std::optional<std::size_t> find(std::size_t index, const RecordRow& row) {
+        if (index < m_layer.size() && m_layer[index].id == row.id &&
+            m_layer[index].collection == row.collection)
+            return index;
+        if (m_byKey.empty()) {
+            for (std::size_t j = 0; j < m_layer.size(); ++j)
+                m_byKey.emplace(rowKey(m_layer[j]), j);
+        }
+        const auto found = m_byKey.find(rowKey(row));
+        return found == m_byKey.end() ? std::nullopt : std::optional(found->second);
+    }
+
+private:
+    const std::vector<RecordRow>& m_layer;
+    std::unordered_map<std::string, std::size_t> m_byKey;
+};
+
 } // namespace
 
 void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Instant now) {
@@ -78,7 +102,15 @@ void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Insta
     const std::int64_t version = dataVersion();
     const bool standsForFile =
         replaced && replaced->dataVersion == version && replaced->layer.complete;
-    writeServerRows(outletId, split.rows, saved, standsForFile ? &replaced->layer : nullptr, at);
+    if (standsForFile) {
+        writeServerRows(outletId, split.rows, saved, replaced->layer, at);
+    } else {
+        // Nothing held stands for the file (a first save since the start, a layer too large to
+        // hold, another connection's change): the stored rows are compared by their text.
+        const ServerLayer stored = readStoredTexts(outletId);
+        matchStoredRows(stored, split.rows, saved);
+        writeServerRows(outletId, split.rows, saved, stored, at);
+    }
     m_connection
         ->prepare("INSERT OR REPLACE INTO outlets (outlet_id, envelope, revision, pulled_at) "
                   "VALUES (?1, ?2, ?3, ?4)")
@@ -94,21 +126,15 @@ void LocalStore::saveWorkspace(const std::string& outletId, Json envelope, Insta
 }
 
 void LocalStore::writeServerRows(const std::string& outletId, const std::vector<RecordRow>& rows,
-                                 const SavedRows& saved, const ServerLayer* stored,
+                                 const SavedRows& saved, const ServerLayer& stored,
                                  const std::string& at) {
-    if (!stored) {
-        m_connection->prepare("DELETE FROM records WHERE outlet_id = ?1 AND origin = 'server'")
-            .bind(1, outletId)
-            .run();
-    } else {
-        Statement remove = m_connection->prepare(
-            "DELETE FROM records WHERE outlet_id = ?1 AND collection = ?2 AND id = ?3 "
-            "AND origin = 'server'");
-        remove.bind(1, outletId);
-        for (std::size_t i = 0; i < stored->rows.size(); ++i) {
-            if (!saved.kept[i])
-                remove.bind(2, stored->rows[i].collection).bind(3, stored->rows[i].id).run();
-        }
+    Statement remove = m_connection->prepare(
+        "DELETE FROM records WHERE outlet_id = ?1 AND collection = ?2 AND id = ?3 "
+        "AND origin = 'server'");
+    remove.bind(1, outletId);
+    for (std::size_t i = 0; i < stored.rows.size(); ++i) {
+        if (!saved.kept[i])
+            remove.bind(2, stored.rows[i].collection).bind(3, stored.rows[i].id).run();
     }
     // The rows have distinct keys, and a changed row's old one is gone. (OR REPLACE would make
     // every insert keep a statement journal, encrypting the pages it changes once more.)
@@ -121,10 +147,10 @@ void LocalStore::writeServerRows(const std::string& outletId, const std::vector<
         "AND collection = ?2 AND id = ?3 AND origin = 'server'");
     update.bind(1, outletId).bind(6, at);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (stored && saved.stored[i])
+        if (saved.stored[i])
             continue;
         const RecordRow& row = rows[i];
-        Statement& write = stored && saved.held[i] ? update : insert;
+        Statement& write = saved.held[i] ? update : insert;
         write.bind(2, row.collection)
             .bind(3, row.id)
             .bind(4, row.position)
@@ -153,27 +179,14 @@ void LocalStore::releaseReplacedLayer() {
 LocalStore::SavedRows LocalStore::savedRows(HeldLayer* held, const std::vector<RecordRow>& rows) {
     std::vector<RecordRow> none;
     std::vector<RecordRow>& heldRows = held ? held->layer.rows : none;
-    // Rows mostly stay where they were; the others are looked up by key.
-    std::unordered_map<std::string, std::size_t> heldByKey;
-    const auto heldRow = [&](std::size_t i) -> std::optional<std::size_t> {
-        const RecordRow& row = rows[i];
-        if (i < heldRows.size() && heldRows[i].id == row.id &&
-            heldRows[i].collection == row.collection)
-            return i;
-        if (heldByKey.empty()) {
-            for (std::size_t j = 0; j < heldRows.size(); ++j)
-                heldByKey.emplace(rowKey(heldRows[j]), j);
-        }
-        const auto found = heldByKey.find(rowKey(row));
-        return found == heldByKey.end() ? std::nullopt : std::optional(found->second);
-    };
+    LayerIndex index(heldRows);
     SavedRows saved;
     saved.texts.reserve(rows.size());
     saved.held.resize(rows.size(), false);
     saved.stored.resize(rows.size(), false);
     saved.kept.resize(heldRows.size(), false);
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        const std::optional<std::size_t> match = heldRow(i);
+        const std::optional<std::size_t> match = index.find(i, rows[i]);
         if (match) {
             saved.held[i] = true;
             saved.kept[*match] = true;
@@ -186,6 +199,36 @@ LocalStore::SavedRows LocalStore::savedRows(HeldLayer* held, const std::vector<R
         }
     }
     return saved;
+}
+
+void LocalStore::matchStoredRows(const ServerLayer& stored, const std::vector<RecordRow>& rows,
+                                 SavedRows& saved) {
+    LayerIndex index(stored.rows);
+    saved.held.assign(rows.size(), false);
+    saved.stored.assign(rows.size(), false);
+    saved.kept.assign(stored.rows.size(), false);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::optional<std::size_t> match = index.find(i, rows[i]);
+        if (!match)
+            continue;
+        saved.held[i] = true;
+        saved.kept[*match] = true;
+        saved.stored[i] = stored.rows[*match].position == rows[i].position &&
+                          stored.texts[*match] == saved.texts[i];
+    }
+}
+
+LocalStore::ServerLayer LocalStore::readStoredTexts(const std::string& outletId) {
+    Statement rows = m_connection->prepare(
+        "SELECT collection, id, position, data FROM records WHERE outlet_id = ?1 "
+        "AND origin = 'server' ORDER BY collection, position");
+    rows.bind(1, outletId);
+    ServerLayer layer;
+    while (rows.step()) {
+        layer.rows.push_back({rows.text(0), rows.text(1), rows.integer(2), Json()});
+        layer.texts.emplace_back(rows.textView(3));
+    }
+    return layer;
 }
 
 LocalStore::HeldLayer* LocalStore::heldLayer(const std::string& outletId) {

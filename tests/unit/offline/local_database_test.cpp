@@ -1,3 +1,4 @@
+#include "core/time.h"
 #include "offline/db_encryption.h"
 #include "offline/local_database.h"
 #include "offline/sqlite_connection.h"
@@ -345,6 +346,28 @@ TEST_F(LocalDatabaseTest, SavingOverAStoredOutletLeavesTheRowsOfAFullSave) {
         await(db->saveWorkspace("o1", save.envelope));
         EXPECT_EQ(storedServerRows(path()), rowsOfAFreshSave(save.envelope)) << save.what;
     }
+}
+
+// The first save over an outlet stored before this start (nothing held for it yet) writes only
+// the rows that changed, and leaves the file as a save into an empty file does.
+TEST_F(LocalDatabaseTest, FirstSaveSinceTheStartWritesOnlyTheRowsThatChanged) {
+    await(open()->saveWorkspace("o1", envelope()));
+    Json changed = envelope();
+    changed["db"]["orders"][0]["total"] = 11;
+    changed["db"]["orders"].push_back({{"id", "C"}, {"total", 30}});
+    clock->advance(std::chrono::hours(1));
+    await(open()->saveWorkspace("o1", changed));
+
+    EXPECT_EQ(storedServerRows(path()), rowsOfAFreshSave(changed));
+    SqliteConnection connection(path());
+    DbEncryption::applyKey(connection, testKey);
+    Statement written = connection.prepare("SELECT id FROM records WHERE origin = 'server' AND "
+                                           "updated_at = ?1 ORDER BY id");
+    written.bind(1, isoUtcMicros(clock->now()));
+    std::vector<std::string> ids;
+    while (written.step())
+        ids.push_back(written.text(0));
+    EXPECT_EQ(ids, (std::vector<std::string>{"A", "C"}));
 }
 
 // Saving another outlet leaves the shared workspace of the outlet in use as it is.
