@@ -159,8 +159,8 @@ private:
     // The outlet's server layer: the held one, read from the file first when needed, or one
     // too large to hold read into unheld. Null when the outlet is not stored.
     ServerLayer* serverLayer(const std::string& outletId, ServerLayer& unheld);
-    // False when the outlet is not stored.
-    bool readServerLayer(const std::string& outletId, ServerLayer& layer);
+    // False when the outlet is not stored. The rows' texts are kept beside them when asked.
+    bool readServerLayer(const std::string& outletId, ServerLayer& layer, bool withTexts);
     std::vector<RecordRow> readLocalRows(const std::string& outletId);
     // The rows of a save against the held layer (none: every row is new). The text of an
     // identical record is taken out of the held layer, the others are serialised.

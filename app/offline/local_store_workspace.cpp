@@ -285,7 +285,8 @@ LocalStore::ServerLayer* LocalStore::serverLayer(const std::string& outletId, Se
     const std::int64_t version = dataVersion();
     if (HeldLayer* held = heldLayer(outletId); held && held->dataVersion == version)
         return &held->layer;
-    if (!readServerLayer(outletId, unheld))
+    // The texts of the rows serve only a later save of a held layer.
+    if (!readServerLayer(outletId, unheld, m_keepsDecodedLayers))
         return nullptr;
     if (!m_keepsDecodedLayers || totalSize(unheld.texts) > heldTextLimit)
         return &unheld;
@@ -305,7 +306,7 @@ std::int64_t LocalStore::dataVersion() {
     return statement.step() ? statement.integer(0) : 0;
 }
 
-bool LocalStore::readServerLayer(const std::string& outletId, ServerLayer& layer) {
+bool LocalStore::readServerLayer(const std::string& outletId, ServerLayer& layer, bool withTexts) {
     Statement outlet = m_connection->prepare("SELECT envelope FROM outlets WHERE outlet_id = ?1");
     outlet.bind(1, outletId);
     if (!outlet.step())
@@ -315,7 +316,7 @@ bool LocalStore::readServerLayer(const std::string& outletId, ServerLayer& layer
         "SELECT collection, id, position, data FROM records WHERE outlet_id = ?1 "
         "AND origin = 'server' ORDER BY collection, position");
     rows.bind(1, outletId);
-    layer.complete = readRows(rows, layer.rows, &layer.texts);
+    layer.complete = readRows(rows, layer.rows, withTexts ? &layer.texts : nullptr);
     return true;
 }
 
