@@ -531,7 +531,13 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
     std::optional<Json> acknowledgement = co_await m_database->loadWorkspace(outletId);
     if (!acknowledgement)
         throw ApiException(text::outletNotSaved);
-    co_return markedOffline(std::move(*acknowledgement), std::move(applied->result));
+    // A payment's order that the local copy holds under neither name (sent, and the server's
+    // copy with it not saved yet) is named as the payment names it: so the server holds it.
+    Json result = std::move(applied->result);
+    if (name == "order.pay" && result.is_object() && !result.contains("orderId") &&
+        data.contains("orderId"))
+        result["orderId"] = data["orderId"];
+    co_return markedOffline(std::move(*acknowledgement), std::move(result));
 }
 
 std::string OfflineFirstApi::newDeviceId() {

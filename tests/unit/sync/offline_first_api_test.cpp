@@ -321,6 +321,25 @@ TEST_F(OfflineFirstApiTest, OfflinePaymentFindsASentOrderStillHeldUnderItsLocalN
     EXPECT_EQ(queued[0].data["orderId"], "S-7");
 }
 
+// A push stopped after the server took an offline order and after its local row was cleared,
+// but before the server's copy of the outlet with that order was saved: the local copy holds the
+// order under neither name. A payment naming it offline is still queued under the server's id,
+// and its answer names the order, so that it is confirmed (else every replay of it would fail
+// and the outlet would wait for a review).
+TEST_F(OfflineFirstApiTest, OfflinePaymentForASentOrderTheLocalCopyLacksIsConfirmed) {
+    const std::string number = createdOffline();
+    run(api->database().markSent(outbox()[0].seq, std::string("S-7")));
+    run(api->database().clearSyncedLocalRows("o1"));
+
+    const auto paid = sendThrough("order.pay", {{"orderId", number}, {"payments", cash(100)}});
+    ASSERT_TRUE(paid.value) << failureOf(paid);
+    EXPECT_EQ((*paid.value)["result"]["orderId"], "S-7");
+    EXPECT_TRUE(sender().recoveryEntries().empty());
+    const auto queued = outbox();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].data["orderId"], "S-7");
+}
+
 // A payment for an order still waiting to be sent, left unfinished by a stop, is replayed while
 // the server is gone: it is queued on its own and reaches the server naming the order by the
 // id the server gave it.
