@@ -1,12 +1,23 @@
 #include "sandbox_process.h"
 
 #include <QRegularExpression>
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace brovana::test {
 
 SandboxProcess::SandboxProcess(QString dataDir)
     : m_dataDir(std::move(dataDir)) {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A test process that dies (a crash, a sanitizer report) takes its sandbox with it: left
+    // behind, the sandbox would hold the test's output open and keep its runner waiting.
+    const pid_t testProcess = ::getpid();
+    m_process.setChildProcessModifier([testProcess] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != testProcess)
+            ::_exit(1);
+    });
 }
 
 SandboxProcess::~SandboxProcess() {

@@ -17,6 +17,7 @@ public:
     bool start(bool reset = false);
     void stop();
     QString origin() const { return m_origin; }
+    qint64 processId() const { return m_process.processId(); }
 
 private:
     QString m_dataDir;

@@ -281,6 +281,17 @@ TEST_F(SyncEngineTest, UnchangedPullKeepsTheStoredWorkspace) {
     EXPECT_EQ(*QCoro::waitFor(api->database().loadWorkspace("o1")), before);
 }
 
+// An answer large enough to be parsed off the window's thread is stored as it came.
+TEST_F(SyncEngineTest, LargePullIsStoredWhole) {
+    Json& orders = restaurant.outlet("o1")["orders"];
+    for (int i = 0; i < 3000; ++i)
+        orders.push_back({{"id", "S-" + std::to_string(i)}, {"note", std::string(100, 'n')}});
+    run(engine().pull("o1"));
+    const std::optional<Json> stored = QCoro::waitFor(api->database().loadWorkspace("o1"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["db"]["orders"], orders);
+}
+
 TEST_F(SyncEngineTest, TimerBacksOffAfterFailuresAndManualSyncRunsRegardless) {
     pull("o1");
     queue("cash.move", {{"amount", 1}});
