@@ -108,7 +108,7 @@ void LocalDatabase::releaseReplacedLayerLater() {
 QCoro::Task<void> LocalDatabase::saveWorkspace(std::string outletId, Json envelope) {
     QCoro::Task<void> saving =
         run([outletId = std::move(outletId), envelope = std::move(envelope), now = m_clock->now()](
-                LocalStore& s) { s.saveWorkspace(outletId, std::move(envelope), now); });
+                LocalStore& s) mutable { s.saveWorkspace(outletId, std::move(envelope), now); });
     releaseReplacedLayerLater();
     return saving;
 }
