@@ -3,24 +3,21 @@
 // then and the program's peak resident memory. cards/set_rows hands the rows to the cards alone;
 // records/orders-narrow opens the whole Orders page (rows, toolbar, cards). Run one at a time
 // (--benchmark_filter=...) for a peak memory of its own.
-#include "api/tovik_api.h"
 #include "core/money.h"
 #include "core/records.h"
 #include "model/native_page.h"
 #include "order_records.h"
+#include "owner_workspace.h"
 #include "platform/background_threads.h"
 #include "records/record_cards.h"
 #include "records/record_columns.h"
 #include "records/records_view.h"
-#include "support/fake_platform.h"
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QScrollArea>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 #include <fstream>
@@ -99,19 +96,7 @@ void cardsSetRows(benchmark::State& state) {
 }
 
 // A signed-in owner on the Orders page, whose page data is the orders as they are.
-struct OrdersWorkspace {
-    test::MemoryPreferenceStore preferences;
-    test::MemorySecureStorage secureStorage;
-    test::FakeClock clock;
-    TovikApi api{preferences, secureStorage, clock, "http://127.0.0.1:9"};
-    NativeWorkspace workspace{WorkspaceServices{
-        .api = api,
-        .session =
-            std::make_shared<Json>(Json{{"user", {{"id", "u1"}, {"role", "restaurant_admin"}}}}),
-        .preferences = preferences,
-        .clock = clock,
-        .configuration = [] { return Json::object(); }}};
-
+struct OrdersWorkspace : bench::OwnerWorkspace {
     OrdersWorkspace() {
         NativePage page;
         page.id = "orders";
@@ -120,18 +105,7 @@ struct OrdersWorkspace {
         page.kind = "orders";
         // Not an outlet page: its page data is the answer as it is.
         page.source = "";
-        workspace.navigate(page);
-        // Nothing answers the load: the data is handed over as a load would.
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (!workspace.loading())
-                loop.quit();
-        });
-        poll.start(10);
-        loop.exec();
-        workspace.acceptAnswer(
-            std::make_shared<const Json>(Json{{"orders", bench::orderRecords(orderCount)}}));
+        open(page, std::make_shared<const Json>(Json{{"orders", bench::orderRecords(orderCount)}}));
     }
 };
 

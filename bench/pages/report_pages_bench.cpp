@@ -3,8 +3,8 @@
 // event loop did not run meanwhile (a 1 ms timer measures the gaps between its ticks). Run with
 // --benchmark_filter=... to pick pages; page/<report id> for the reports, overview for the
 // analytics page, records/orders for the Orders list, idle for the window with nothing to do.
-#include "api/tovik_api.h"
 #include "model/native_page.h"
+#include "owner_workspace.h"
 #include "pages/overview_page.h"
 #include "pages/overview_page_view.h"
 #include "pages/report_page.h"
@@ -12,7 +12,6 @@
 #include "platform/background_threads.h"
 #include "records/records_view.h"
 #include "reports/restaurant_report.h"
-#include "support/fake_platform.h"
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 #include "workspace_generator.h"
@@ -34,18 +33,7 @@ using namespace brovana;
 namespace {
 
 // The workspace of a signed-in owner whose page data is the generated outlet, and a window.
-struct Screen {
-    test::MemoryPreferenceStore preferences;
-    test::MemorySecureStorage secureStorage;
-    test::FakeClock clock;
-    TovikApi api{preferences, secureStorage, clock, "http://127.0.0.1:9"};
-    NativeWorkspace workspace{WorkspaceServices{
-        .api = api,
-        .session =
-            std::make_shared<Json>(Json{{"user", {{"id", "u1"}, {"role", "restaurant_admin"}}}}),
-        .preferences = preferences,
-        .clock = clock,
-        .configuration = [] { return Json::object(); }}};
+struct Screen : bench::OwnerWorkspace {
     QWidget window;
     std::shared_ptr<const Json> answer;
 
@@ -241,17 +229,7 @@ void ordersList(benchmark::State& state) {
     // Not an outlet page: its page data is the generated collections as they are, which the
     // other pages read too.
     page.source = "";
-    s.workspace.navigate(page);
-    // Nothing answers the load: the data is handed over as a load would.
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!s.workspace.loading())
-            loop.quit();
-    });
-    poll.start(10);
-    loop.exec();
-    s.workspace.acceptAnswer(s.answer);
+    s.open(page, s.answer);
     std::size_t rows = 0;
     double cpu = 0;
     for (auto _ : state) {
