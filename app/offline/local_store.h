@@ -37,7 +37,7 @@ public:
     bool readWorkspace(const std::string& outletId, const std::function<void(const Json&)>& read);
     // What loadWorkspace gives, decoded once and shared while the outlet's stored rows stay as
     // they are (no save, local row or commit of another connection since); null when the outlet
-    // is not stored.
+    // is not stored. Without local rows it holds the held server layer's records themselves.
     std::shared_ptr<const Json> sharedWorkspace(const std::string& outletId);
     // After a read of the server: stores its answer (without one, the stored copy is current and
     // only its pulled_at is renewed), clears synced local rows and answers the shared workspace.
@@ -111,12 +111,17 @@ public:
 private:
     // An outlet's server layer as stored: the envelope column decoded, and the server rows
     // decoded beside their JSON text.
+    // Held, the records may be placed into a workspace instead (see place).
     struct ServerLayer {
         Json envelope;
         std::vector<RecordRow> rows;
         std::vector<std::string> texts;
         // False when the file holds server rows that did not decode (left out of rows).
         bool complete = true;
+        // The layer as a workspace of its own (no local rows laid over it), holding the records
+        // of rows, whose data is null then: placed[i] is the record of rows[i].
+        std::shared_ptr<const Json> workspace = {};
+        std::vector<const Json*> placed = {};
     };
     // The server layer of an outlet saved or read before, so that reading that outlet again
     // decodes only its few local rows, and saving it again writes only the rows that changed,
@@ -161,6 +166,18 @@ private:
     ServerLayer* serverLayer(const std::string& outletId, ServerLayer& unheld);
     // False when the outlet is not stored. The rows' texts are kept beside them when asked.
     bool readServerLayer(const std::string& outletId, ServerLayer& layer, bool withTexts);
+    // The record of a layer's row, placed or not.
+    static const Json& recordAt(const ServerLayer& layer, std::size_t row);
+    // Moves the records of a layer into a workspace of its own, shared with the readers of the
+    // outlet while no local row is laid over it: the outlet is decoded once.
+    static void place(ServerLayer& layer);
+    // Copies the records of a placed layer back into its rows, for merging local rows in.
+    static void unplace(ServerLayer& layer);
+    // The layer merged with the local rows, its records copied.
+    static Json mergedCopy(const ServerLayer& layer, const std::vector<RecordRow>& localRows);
+    // Calls read with the layer merged with the local rows.
+    static void readLayer(ServerLayer& layer, const std::vector<RecordRow>& localRows,
+                          const std::function<void(const Json&)>& read);
     std::vector<RecordRow> readLocalRows(const std::string& outletId);
     // The rows of a save against the held layer (none: every row is new). The text of an
     // identical record is taken out of the held layer, the others are serialised.

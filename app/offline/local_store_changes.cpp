@@ -28,10 +28,9 @@ std::optional<OfflineApplied> LocalStore::applyOffline(const OfflineCommand& com
         localNumber = "OFF-" + deviceId + "-" + std::to_string(drawOrderNumber());
 
     OfflineEffect effect;
-    readMergedWorkspace(layer->envelope, layer->rows, readLocalRows(command.outletId),
-                        [&](const Json& workspace) {
-                            effect = decide(OfflineBasis{workspace, deviceId, localNumber});
-                        });
+    readLayer(*layer, readLocalRows(command.outletId), [&](const Json& workspace) {
+        effect = decide(OfflineBasis{workspace, deviceId, localNumber});
+    });
     const std::int64_t seq = queueOffline(command, effect, now);
     m_connection
         ->prepare("INSERT INTO offline_changes (idempotency_key, outlet_id, seq, result, "

@@ -166,7 +166,7 @@ bool LocalStore::holdsSame(const ServerLayer& held, const SplitWorkspace& split)
         const RecordRow& a = held.rows[i];
         const RecordRow& b = split.rows[i];
         if (a.position != b.position || a.id != b.id || a.collection != b.collection ||
-            !identicalJson(a.data, b.data))
+            !identicalJson(recordAt(held, i), b.data))
             return false;
     }
     return true;
@@ -177,8 +177,9 @@ void LocalStore::releaseReplacedLayer() {
 }
 
 LocalStore::SavedRows LocalStore::savedRows(HeldLayer* held, const std::vector<RecordRow>& rows) {
-    std::vector<RecordRow> none;
-    std::vector<RecordRow>& heldRows = held ? held->layer.rows : none;
+    ServerLayer none;
+    ServerLayer& layer = held ? held->layer : none;
+    const std::vector<RecordRow>& heldRows = layer.rows;
     LayerIndex index(heldRows);
     SavedRows saved;
     saved.texts.reserve(rows.size());
@@ -191,9 +192,9 @@ LocalStore::SavedRows LocalStore::savedRows(HeldLayer* held, const std::vector<R
             saved.held[i] = true;
             saved.kept[*match] = true;
         }
-        if (match && identicalJson(heldRows[*match].data, rows[i].data)) {
+        if (match && identicalJson(recordAt(layer, *match), rows[i].data)) {
             saved.stored[i] = heldRows[*match].position == rows[i].position;
-            saved.texts.push_back(std::move(held->layer.texts[*match]));
+            saved.texts.push_back(std::move(layer.texts[*match]));
         } else {
             saved.texts.push_back(rows[i].data.dump());
         }
@@ -241,11 +242,12 @@ std::optional<Json> LocalStore::loadWorkspace(const std::string& outletId) {
     ServerLayer* layer = serverLayer(outletId, unheld);
     if (!layer)
         return std::nullopt;
-    if (layer == &unheld) {
-        return mergeWorkspace(std::move(unheld.envelope), std::move(unheld.rows),
-                              readLocalRows(outletId));
-    }
-    return mergeWorkspace(layer->envelope, layer->rows, readLocalRows(outletId));
+    std::vector<RecordRow> localRows = readLocalRows(outletId);
+    if (layer == &unheld)
+        return mergeWorkspace(std::move(unheld.envelope), std::move(unheld.rows), localRows);
+    if (layer->workspace && localRows.empty())
+        return *layer->workspace;
+    return mergedCopy(*layer, localRows);
 }
 
 bool LocalStore::readWorkspace(const std::string& outletId,
@@ -254,7 +256,7 @@ bool LocalStore::readWorkspace(const std::string& outletId,
     ServerLayer* layer = serverLayer(outletId, unheld);
     if (!layer)
         return false;
-    readMergedWorkspace(layer->envelope, layer->rows, readLocalRows(outletId), read);
+    readLayer(*layer, readLocalRows(outletId), read);
     return true;
 }
 
@@ -263,11 +265,73 @@ std::shared_ptr<const Json> LocalStore::sharedWorkspace(const std::string& outle
     if (m_shared && m_shared->outletId == outletId && m_shared->dataVersion == version)
         return m_shared->workspace;
     m_shared.reset();
-    std::optional<Json> workspace = loadWorkspace(outletId);
-    if (!workspace)
+    std::shared_ptr<const Json> workspace;
+    ServerLayer unheld;
+    ServerLayer* layer = serverLayer(outletId, unheld);
+    if (!layer)
         return nullptr;
-    m_shared = SharedCopy{outletId, version, std::make_shared<const Json>(std::move(*workspace))};
+    std::vector<RecordRow> localRows = readLocalRows(outletId);
+    if (layer == &unheld) {
+        workspace = std::make_shared<const Json>(
+            mergeWorkspace(std::move(unheld.envelope), std::move(unheld.rows), localRows));
+    } else if (localRows.empty()) {
+        if (!layer->workspace)
+            place(*layer);
+        workspace = layer->workspace;
+    } else {
+        workspace = std::make_shared<const Json>(mergedCopy(*layer, localRows));
+    }
+    m_shared = SharedCopy{outletId, version, std::move(workspace)};
     return m_shared->workspace;
+}
+
+const Json& LocalStore::recordAt(const ServerLayer& layer, std::size_t row) {
+    return layer.workspace ? *layer.placed[row] : layer.rows[row].data;
+}
+
+Json LocalStore::mergedCopy(const ServerLayer& layer, const std::vector<RecordRow>& localRows) {
+    std::vector<RecordRow> rows = layer.rows;
+    if (layer.workspace) {
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            rows[i].data = *layer.placed[i];
+    }
+    return mergeWorkspace(layer.envelope, std::move(rows), localRows);
+}
+
+void LocalStore::place(ServerLayer& layer) {
+    auto workspace = std::make_shared<const Json>(moveIntoWorkspace(layer.envelope, layer.rows));
+    const Json& db = workspace->at("db");
+    layer.placed.clear();
+    layer.placed.reserve(layer.rows.size());
+    const Json* records = nullptr;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < layer.rows.size(); ++i) {
+        if (i == 0 || layer.rows[i].collection != layer.rows[i - 1].collection) {
+            records = &db.at(layer.rows[i].collection);
+            first = i;
+        }
+        layer.placed.push_back(&(*records)[i - first]);
+    }
+    layer.workspace = std::move(workspace);
+}
+
+void LocalStore::unplace(ServerLayer& layer) {
+    if (!layer.workspace)
+        return;
+    for (std::size_t i = 0; i < layer.rows.size(); ++i)
+        layer.rows[i].data = *layer.placed[i];
+    layer.workspace.reset();
+    layer.placed.clear();
+}
+
+void LocalStore::readLayer(ServerLayer& layer, const std::vector<RecordRow>& localRows,
+                           const std::function<void(const Json&)>& read) {
+    if (layer.workspace && localRows.empty()) {
+        read(*layer.workspace);
+        return;
+    }
+    unplace(layer);
+    readMergedWorkspace(layer.envelope, layer.rows, localRows, read);
 }
 
 std::shared_ptr<const Json> LocalStore::refreshWorkspace(const std::string& outletId,

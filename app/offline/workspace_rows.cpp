@@ -213,6 +213,10 @@ Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
     return merge(std::move(storedEnvelope), serverRows, localRows, nullptr);
 }
 
+Json moveIntoWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows) {
+    return merge(storedEnvelope, serverRows, {}, nullptr);
+}
+
 void readMergedWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows,
                          const std::vector<RecordRow>& localRows,
                          const std::function<void(const Json&)>& read) {

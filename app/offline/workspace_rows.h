@@ -45,6 +45,11 @@ std::string recordId(const Json& record);
 Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
                     const std::vector<RecordRow>& localRows);
 
+// What mergeWorkspace gives with no local rows, built by moving the records of serverRows in
+// (their data is left null). The record of serverRows[i] is at its collection's index i minus
+// the index of the collection's first row.
+Json moveIntoWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows);
+
 // Calls read with what mergeWorkspace gives, built by moving the records of serverRows in and
 // back out again afterwards, also when read throws: only the local rows are copied.
 void readMergedWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows,

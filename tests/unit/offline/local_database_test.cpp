@@ -289,6 +289,19 @@ std::vector<std::string> rowsOfAFreshSave(const Json& envelope) {
     return storedServerRows(fresh.path());
 }
 
+// The ids of the server rows written at that time.
+std::vector<std::string> rowsWrittenAt(const std::string& path, Instant at) {
+    SqliteConnection connection(path);
+    DbEncryption::applyKey(connection, testKey);
+    Statement written = connection.prepare("SELECT id FROM records WHERE origin = 'server' AND "
+                                           "updated_at = ?1 ORDER BY id");
+    written.bind(1, isoUtcMicros(at));
+    std::vector<std::string> ids;
+    while (written.step())
+        ids.push_back(written.text(0));
+    return ids;
+}
+
 void changeThroughAnotherConnection(const std::string& path, const char* statement) {
     SqliteConnection other(path);
     DbEncryption::applyKey(other, testKey);
@@ -359,15 +372,39 @@ TEST_F(LocalDatabaseTest, FirstSaveSinceTheStartWritesOnlyTheRowsThatChanged) {
     await(open()->saveWorkspace("o1", changed));
 
     EXPECT_EQ(storedServerRows(path()), rowsOfAFreshSave(changed));
-    SqliteConnection connection(path());
-    DbEncryption::applyKey(connection, testKey);
-    Statement written = connection.prepare("SELECT id FROM records WHERE origin = 'server' AND "
-                                           "updated_at = ?1 ORDER BY id");
-    written.bind(1, isoUtcMicros(clock->now()));
-    std::vector<std::string> ids;
-    while (written.step())
-        ids.push_back(written.text(0));
-    EXPECT_EQ(ids, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(rowsWrittenAt(path(), clock->now()), (std::vector<std::string>{"A", "C"}));
+}
+
+// The workspace handed out of an outlet without local rows holds the records the database
+// compares a save with: a save while it is in use writes only the rows that changed, and what
+// was handed out before reads as it did.
+TEST_F(LocalDatabaseTest, SavingWhileTheSharedWorkspaceIsInUseWritesOnlyTheRowsThatChanged) {
+    auto db = open();
+    await(db->saveWorkspace("o1", envelope()));
+    const std::shared_ptr<const Json> before = await(db->sharedWorkspace("o1"));
+    const Json first = *before;
+    Json changed = envelope();
+    changed["db"]["orders"][0]["total"] = 11;
+    changed["db"]["tables"].push_back({{"id", "T3"}});
+    changed["db"]["revision"] = 43;
+    clock->advance(std::chrono::hours(1));
+    await(db->saveWorkspace("o1", changed));
+
+    EXPECT_EQ(rowsWrittenAt(path(), clock->now()), (std::vector<std::string>{"A", "T3"}));
+    EXPECT_EQ(storedServerRows(path()), rowsOfAFreshSave(changed));
+    EXPECT_EQ(*before, first);
+    const std::shared_ptr<const Json> after = await(db->sharedWorkspace("o1"));
+    EXPECT_EQ((*after)["db"]["orders"][0]["total"], 11);
+
+    // A local row laid over it and cleared again, then the first answer saved back.
+    await(db->putLocal("o1", "orders", {{"id", "A"}, {"total", 9}}));
+    EXPECT_EQ((*await(db->sharedWorkspace("o1")))["db"]["orders"][0]["total"], 9);
+    await(db->clearSyncedLocalRows("o1"));
+    EXPECT_EQ(*await(db->sharedWorkspace("o1")), *after);
+    clock->advance(std::chrono::hours(1));
+    await(db->saveWorkspace("o1", envelope()));
+    EXPECT_EQ(rowsWrittenAt(path(), clock->now()), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(*await(db->sharedWorkspace("o1")), first);
 }
 
 // Saving another outlet leaves the shared workspace of the outlet in use as it is.
