@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,14 @@ struct NativePage {
     // Whether `user` (a session user record) may open this page; hasOutlet is true when an
     // outlet of the restaurant is selected.
     bool allowed(const Json& user, bool hasOutlet) const;
+};
+
+// The data the pages of a source read (see pageDataFor), shared with the answer it came from.
+struct PageData {
+    std::shared_ptr<const Json> data;
+    // The outlet's people for "restaurant": the envelope's "users" (an array), which stand for
+    // any "users" of its "db". Null for the other sources, whose data holds them itself.
+    std::shared_ptr<const Json> users;
 };
 
 // Administrators hold every permission; anyone else needs the name in their "permissions".

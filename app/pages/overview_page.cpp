@@ -56,7 +56,7 @@ QCoro::Task<void> OverviewPage::compute(Inputs inputs) {
                                              orders = orderPage()] {
         auto rows = std::make_shared<const RowList>(pageRows(page, data, user, filters));
         auto summary = std::make_shared<const OverviewSummary>(
-            summarizeOverview(*rows, reports::member(*data, "refunds"), orders));
+            summarizeOverview(*rows, reports::member(*data.data, "refunds"), orders));
         return OverviewOutcome{rows, summary, statusChoices(*rows, filters.status),
                                chooseColumns(page.kind, *rows)};
     };

@@ -52,21 +52,21 @@ QCoro::Task<void> ReportPage::compute(Inputs inputs) {
     m_computing = true;
     emit changed();
 
-    std::function<ReportOutcome()> work = [data = m_workspace->sharedPageData(), id = m_reportId,
-                                           from = calendarDate(std::get<1>(inputs)),
-                                           until = calendarDate(std::get<2>(inputs)),
-                                           now = m_workspace->clock().now()] {
-        ReportOutcome result;
-        try {
-            result.rows = std::make_shared<const RowList>(
-                RowList::owning(restaurantReport(*data, id, from, until, now)));
-            result.columns = chooseColumns("report", *result.rows);
-        } catch (const ApiException& failure) {
-            result.rows = std::make_shared<const RowList>();
-            result.error = failure.message();
-        }
-        return result;
-    };
+    std::function<ReportOutcome()> work =
+        [data = m_workspace->sharedPageData().data, id = m_reportId,
+         from = calendarDate(std::get<1>(inputs)), until = calendarDate(std::get<2>(inputs)),
+         now = m_workspace->clock().now()] {
+            ReportOutcome result;
+            try {
+                result.rows = std::make_shared<const RowList>(
+                    RowList::owning(restaurantReport(*data, id, from, until, now)));
+                result.columns = chooseColumns("report", *result.rows);
+            } catch (const ApiException& failure) {
+                result.rows = std::make_shared<const RowList>();
+                result.error = failure.message();
+            }
+            return result;
+        };
     auto computing = m_computations.run(std::move(work));
     std::optional<ReportOutcome> outcome = co_await std::move(computing);
     if (!self || !outcome)

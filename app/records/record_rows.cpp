@@ -180,12 +180,14 @@ std::optional<Instant> recordDate(const Json& row) {
 
 } // namespace
 
-RowList collectionRows(const NativePage& page, const std::shared_ptr<const Json>& pageData) {
-    if (!pageData)
+RowList collectionRows(const NativePage& page, const PageData& pageData) {
+    if (!pageData.data)
         return {};
-    const Json& value = valueAt(*pageData, page.collection);
+    if (pageData.users && page.collection == "users")
+        return RowList(pageData.users);
+    const Json& value = valueAt(*pageData.data, page.collection);
     if (!value.is_object())
-        return listAt(pageData, page.collection);
+        return listAt(pageData.data, page.collection);
     Json rows = Json::array();
     for (const auto& [key, entry] : value.items()) {
         Json row = Json::object();
@@ -202,13 +204,12 @@ RowList collectionRows(const NativePage& page, const std::shared_ptr<const Json>
     return RowList::owning(std::move(rows));
 }
 
-RowList pageRecords(const NativePage& page, const std::shared_ptr<const Json>& pageData,
-                    const Json& user) {
-    if (!pageData)
+RowList pageRecords(const NativePage& page, const PageData& pageData, const Json& user) {
+    if (!pageData.data)
         return {};
     const auto own = std::ranges::find(ownRows, page.id, &OwnRows::pageId);
-    RowList rows = own != ownRows.end() ? own->rows(pageData) : collectionRows(page, pageData);
-    return pageFilters(page, std::move(rows), *pageData, user);
+    RowList rows = own != ownRows.end() ? own->rows(pageData.data) : collectionRows(page, pageData);
+    return pageFilters(page, std::move(rows), *pageData.data, user);
 }
 
 RowList filterRows(RowList rows, const RowFilters& filters) {
@@ -230,8 +231,8 @@ RowList filterRows(RowList rows, const RowFilters& filters) {
     return rows;
 }
 
-RowList pageRows(const NativePage& page, const std::shared_ptr<const Json>& pageData,
-                 const Json& user, const RowFilters& filters) {
+RowList pageRows(const NativePage& page, const PageData& pageData, const Json& user,
+                 const RowFilters& filters) {
     return filterRows(pageRecords(page, pageData, user), filters);
 }
 

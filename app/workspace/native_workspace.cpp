@@ -63,7 +63,7 @@ NativeWorkspace::NativeWorkspace(WorkspaceServices services, QObject* parent)
     , m_services(std::move(services))
     , m_session(m_services.session ? m_services.session : std::make_shared<Json>())
     , m_pageResponse(emptyObject())
-    , m_pageData(emptyObject())
+    , m_pageData{emptyObject(), nullptr}
     , m_refreshTimer(new QTimer(this))
     , m_offlineCopies(std::make_unique<OfflineCopyWriter>(m_services.api.offlineCache())) {
     m_refreshTimer->setInterval(refreshInterval);
@@ -188,7 +188,7 @@ bool NativeWorkspace::can(std::string_view permission) const {
 }
 
 std::string NativeWorkspace::money(const Json& amount) const {
-    return pageMoney(*m_pageData, amount);
+    return pageMoney(pageData(), amount);
 }
 
 void NativeWorkspace::notify(const QString& text) {
@@ -205,9 +205,9 @@ std::string NativeWorkspace::title(const Json& record) {
 }
 
 Json NativeWorkspace::sources() const {
-    Json lookup = record(*m_pageData);
+    Json lookup = record(pageData());
     const Json responseUsers = atPath(*m_pageResponse, "users");
-    const Json dataUsers = atPath(*m_pageData, "users");
+    const Json dataUsers = m_pageData.users ? *m_pageData.users : atPath(pageData(), "users");
     lookup["users"] = !responseUsers.is_null() ? responseUsers
                       : !dataUsers.is_null()   ? dataUsers
                                                : Json::array();
@@ -263,14 +263,14 @@ void NativeWorkspace::acceptAnswer(const Json& answer) {
 void NativeWorkspace::acceptAnswer(std::shared_ptr<const Json> answer) {
     std::string source = m_page ? m_page->source : std::string();
     if (!m_derived || m_derived->answer != answer || m_derived->source != source) {
-        // The page data of a large outlet takes a while to free: the pool does it.
+        // The answer of a large outlet takes a while to free: the pool does it.
         releaseInBackground(std::exchange(m_derived, std::nullopt));
-        auto data = std::make_shared<const Json>(pageDataFor(source, *answer));
-        m_derived = DerivedPageData{std::move(source), answer, std::move(data)};
+        PageData page = pageDataFor(source, answer);
+        m_derived = DerivedPageData{std::move(source), answer, std::move(page)};
     }
     releaseInBackground(std::exchange(m_pageResponse, std::move(answer)));
-    if (m_pageData != m_derived->data) {
-        m_pageData = m_derived->data;
+    if (m_pageData.data != m_derived->page.data) {
+        m_pageData = m_derived->page;
         ++m_pageDataVersion;
     }
     emit changed();
@@ -331,7 +331,7 @@ std::vector<NativePage> NativeWorkspace::allowedPages() const {
 }
 
 void NativeWorkspace::clearPageData() {
-    m_pageData = emptyObject();
+    m_pageData = {emptyObject(), nullptr};
     ++m_pageDataVersion;
     m_pageResponse = emptyObject();
 }

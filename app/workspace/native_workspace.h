@@ -3,6 +3,7 @@
 #include "core/json.h"
 #include "model/native_page.h"
 #include "sync/queued_mutation.h"
+#include "workspace/page_data.h"
 
 #include <QCoro/QCoroTask>
 #include <QDate>
@@ -140,9 +141,10 @@ public:
     const std::optional<NativePage>& page() const { return m_page; }
     const std::optional<std::string>& outletId() const { return m_outletId; }
     const Json& pageResponse() const { return *m_pageResponse; }
-    const Json& pageData() const { return *m_pageData; }
-    // The same, for work on another thread: never changed, only replaced.
-    const std::shared_ptr<const Json>& sharedPageData() const { return m_pageData; }
+    const Json& pageData() const { return *m_pageData.data; }
+    // The same with the outlet's people, for work on another thread: never changed, only
+    // replaced.
+    const PageData& sharedPageData() const { return m_pageData; }
     // Changes whenever pageData is replaced or cleared.
     int pageDataVersion() const { return m_pageDataVersion; }
     bool loading() const { return m_loading; }
@@ -194,13 +196,13 @@ private:
     std::optional<std::string> m_outletId;
     // Never null; an empty object when the page shows nothing.
     std::shared_ptr<const Json> m_pageResponse;
-    std::shared_ptr<const Json> m_pageData;
+    PageData m_pageData;
     // The page data last derived, by source and answer, for the next page that shows the same
     // answer; dropped with the outlet.
     struct DerivedPageData {
         std::string source;
         std::shared_ptr<const Json> answer;
-        std::shared_ptr<const Json> data;
+        PageData page;
     };
     std::optional<DerivedPageData> m_derived;
     int m_pageDataVersion = 0;

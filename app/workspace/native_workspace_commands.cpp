@@ -46,7 +46,7 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     if (name == "payroll.salary")
         data["staffName"] = staffName(sources(), data);
     const std::optional<std::string> outletId = platform ? std::nullopt : m_outletId;
-    Json body = {{"command", name}, {"revision", atPath(*m_pageData, "revision")}, {"data", data}};
+    Json body = {{"command", name}, {"revision", atPath(pageData(), "revision")}, {"data", data}};
 
     QPointer<NativeWorkspace> self(this);
     setBusy(true);

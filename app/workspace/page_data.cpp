@@ -7,10 +7,6 @@ namespace brovana {
 
 namespace {
 
-Json listOrEmpty(const Json& value) {
-    return value.is_array() ? value : Json::array();
-}
-
 // The member of an object answer, or null, without copying it.
 const Json& memberOf(const Json& answer, const char* key) {
     static const Json none;
@@ -20,20 +16,31 @@ const Json& memberOf(const Json& answer, const char* key) {
     return member == answer.end() ? none : *member;
 }
 
+// The member of the answer as shared data, when it has the expected type; else `otherwise`.
+std::shared_ptr<const Json> sharedMember(const std::shared_ptr<const Json>& answer, const char* key,
+                                         Json::value_t type, Json otherwise) {
+    const Json& member = memberOf(*answer, key);
+    if (member.type() == type)
+        return std::shared_ptr<const Json>(answer, &member);
+    return std::make_shared<const Json>(std::move(otherwise));
+}
+
 } // namespace
 
-Json pageDataFor(std::string_view source, const Json& answer) {
+PageData pageDataFor(std::string_view source, const std::shared_ptr<const Json>& answer) {
     if (source == "restaurant") {
-        const Json& db = memberOf(answer, "db");
-        Json data = db.is_object() ? db : Json::object();
-        data["users"] = listOrEmpty(memberOf(answer, "users"));
-        return data;
+        return {sharedMember(answer, "db", Json::value_t::object, Json::object()),
+                sharedMember(answer, "users", Json::value_t::array, Json::array())};
     }
     if (source == "platform")
-        return record(atPath(answer, "state"));
-    if (source == "academy")
-        return Json{{"lessons", listOrEmpty(atPath(answer, "videos"))}};
-    return answer;
+        return {sharedMember(answer, "state", Json::value_t::object, Json::object()), nullptr};
+    if (source == "academy") {
+        const Json& videos = memberOf(*answer, "videos");
+        return {std::make_shared<const Json>(
+                    Json{{"lessons", videos.is_array() ? videos : Json::array()}}),
+                nullptr};
+    }
+    return {answer, nullptr};
 }
 
 std::string pageMoney(const Json& pageData, const Json& amount) {

@@ -32,10 +32,12 @@ NativePage outletPage(const std::string& pageId) {
 
 // The rows the page's table shows: a report page's report over all dates, any other page's
 // records; then the search text and status.
-RowList pageTableRows(const NativePage& page, const std::shared_ptr<const Json>& pageData,
-                      const Json& user, const RowFilters& filters) {
-    if (page.kind == "report")
-        return filterRows(RowList::owning(restaurantReport(*pageData, page.collection)), filters);
+RowList pageTableRows(const NativePage& page, const PageData& pageData, const Json& user,
+                      const RowFilters& filters) {
+    if (page.kind == "report") {
+        return filterRows(RowList::owning(restaurantReport(*pageData.data, page.collection)),
+                          filters);
+    }
     return pageRows(page, pageData, user, filters);
 }
 
@@ -47,14 +49,14 @@ QCoro::Task<Document> runExport(const Invocation& invocation) {
     const Json user = atPath(*client->session(), "user");
     if (!page.allowed(user, true))
         throw ApiException("This account may not open the page " + page.id + ".", 403);
-    const Json answer = co_await client->api().request("/api/restaurant", outletRequest(outletId));
+    const std::shared_ptr<const Json> answer =
+        co_await client->api().sharedRequest("/api/restaurant", outletRequest(outletId));
     co_await client->finish();
 
     RowFilters filters;
     filters.search = invocation.option("search").value_or("");
     filters.status = invocation.option("status").value_or("");
-    const RowList rows = pageTableRows(
-        page, std::make_shared<const Json>(pageDataFor(page.source, answer)), user, filters);
+    const RowList rows = pageTableRows(page, pageDataFor(page.source, answer), user, filters);
     std::optional<ExportedFile> file;
     if (const auto out = invocation.option("out"); out && !rows.empty())
         file = writeCsvFile(rows, QString::fromStdString(*out));

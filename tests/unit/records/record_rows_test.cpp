@@ -14,8 +14,8 @@ NativePage pageOf(std::string id, std::string collection, std::string kind = "re
     return page;
 }
 
-std::shared_ptr<const Json> shared(Json data) {
-    return std::make_shared<const Json>(std::move(data));
+PageData shared(Json data) {
+    return {std::make_shared<const Json>(std::move(data)), nullptr};
 }
 
 std::vector<std::string> ids(const RowList& rows) {
@@ -43,6 +43,21 @@ TEST(RecordRows, MapCollectionBecomesOneRowPerEntry) {
     EXPECT_EQ(ids(collectionRows(pageOf("jobs", "recruitment.jobs"), nested)),
               std::vector<std::string>{"j1"});
     EXPECT_TRUE(collectionRows(pageOf("jobs", "missing.path"), nested).empty());
+}
+
+// The people of a restaurant come beside its data and stand for any "users" the data holds.
+TEST(RecordRows, UsersAreThePeopleBesideThePageData) {
+    const auto db = std::make_shared<const Json>(
+        Json::parse(R"({"users": [{"id": "stale"}], "orders": [{"id": "o1"}]})"));
+    const auto people =
+        std::make_shared<const Json>(Json::parse(R"([{"id": "u1"}, {"id": "u2"}])"));
+    const PageData restaurant{db, people};
+    EXPECT_EQ(ids(collectionRows(pageOf("staff", "users"), restaurant)),
+              (std::vector<std::string>{"u1", "u2"}));
+    EXPECT_EQ(ids(collectionRows(pageOf("orders", "orders"), restaurant)),
+              std::vector<std::string>{"o1"});
+    EXPECT_EQ(ids(collectionRows(pageOf("staff", "users"), PageData{db, nullptr})),
+              std::vector<std::string>{"stale"});
 }
 
 TEST(RecordRows, PagesWithRowsOfTheirOwn) {
@@ -130,13 +145,13 @@ TEST(RecordRows, ReadInPlaceAndKeepThePageDataAlive) {
         {"id": "o1", "status": "Paid", "createdAt": "2025-03-01T10:00:00Z"},
         {"id": "o2", "status": "New", "createdAt": "2025-03-02T10:00:00Z"},
         {"id": "o3", "status": "Paid", "createdAt": "2025-03-03T10:00:00Z"}]})"));
-    const Json& orders = (*data)["orders"];
+    const Json& orders = (*data.data)["orders"];
     const RowList rows = pageRows(pageOf("orders", "orders"), data, {},
                                   {.status = "Paid", .from = QDate(2025, 3, 2)});
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(&rows[0], &orders[2]);
-    const std::weak_ptr<const Json> held = data;
-    data.reset();
+    const std::weak_ptr<const Json> held = data.data;
+    data.data.reset();
     EXPECT_FALSE(held.expired());
     EXPECT_EQ(rows[0].value("id", ""), "o3");
 }

@@ -18,7 +18,7 @@ TEST_F(WorkspaceTest, InitializeSkipsARetiredRememberedOutletAndLoadsTheStarting
     EXPECT_FALSE(workspace->loading());
     EXPECT_EQ(workspace->error(), "");
     EXPECT_EQ(workspace->pageData()["orders"][0]["id"], "o-out-main");
-    EXPECT_EQ(workspace->pageData()["users"][0]["id"], "u-cashier");
+    EXPECT_EQ((*workspace->sharedPageData().users)[0]["id"], "u-cashier");
     EXPECT_EQ(workspace->outlets().size(), 2u);
     ASSERT_FALSE(server.requests().empty());
     EXPECT_EQ(server.requests().back().header("X-Outlet-Id"), "out-main");

@@ -9,20 +9,37 @@ using namespace brovana;
 using namespace brovana::test;
 
 TEST(PageData, DerivedFromTheAnswerBySource) {
-    const Json envelope = Json::parse(
-        R"({"db": {"orders": [], "users": ["stale"]}, "users": [{"id": "u1"}], "outletId": "o"})");
-    EXPECT_EQ(pageDataFor("restaurant", envelope),
-              Json::parse(R"({"orders": [], "users": [{"id": "u1"}]})"));
-    EXPECT_EQ(pageDataFor("restaurant", Json::parse(R"({"db": 3})")),
-              Json::parse(R"({"users": []})"));
-    EXPECT_EQ(pageDataFor("platform", Json::parse(R"({"state": {"leads": []}, "x": 1})")),
-              Json::parse(R"({"leads": []})"));
-    EXPECT_EQ(pageDataFor("platform", Json::parse(R"({"state": []})")), Json::object());
-    EXPECT_EQ(pageDataFor("academy", Json::parse(R"({"videos": [{"id": "v"}]})")),
-              Json::parse(R"({"lessons": [{"id": "v"}]})"));
-    EXPECT_EQ(pageDataFor("academy", Json::object()), Json::parse(R"({"lessons": []})"));
-    EXPECT_EQ(pageDataFor("support", Json::parse(R"({"tickets": [1]})")),
-              Json::parse(R"({"tickets": [1]})"));
+    const struct {
+        const char* source;
+        const char* answer;
+        const char* data;
+        const char* users;
+    } cases[] = {
+        {"restaurant",
+         R"({"db": {"orders": [], "users": ["stale"]}, "users": [{"id": "u1"}], "outletId": "o"})",
+         R"({"orders": [], "users": ["stale"]})", R"([{"id": "u1"}])"},
+        {"restaurant", R"({"db": 3, "users": {}})", "{}", "[]"},
+        {"platform", R"({"state": {"leads": []}, "x": 1})", R"({"leads": []})", nullptr},
+        {"platform", R"({"state": []})", "{}", nullptr},
+        {"academy", R"({"videos": [{"id": "v"}]})", R"({"lessons": [{"id": "v"}]})", nullptr},
+        {"academy", "{}", R"({"lessons": []})", nullptr},
+        {"support", R"({"tickets": [1]})", R"({"tickets": [1]})", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto answer = std::make_shared<const Json>(Json::parse(c.answer));
+        const PageData page = pageDataFor(c.source, answer);
+        EXPECT_EQ(*page.data, Json::parse(c.data)) << c.source << " " << c.answer;
+        if (c.users)
+            EXPECT_EQ(*page.users, Json::parse(c.users)) << c.source << " " << c.answer;
+        else
+            EXPECT_EQ(page.users, nullptr) << c.source << " " << c.answer;
+    }
+    // A restaurant's records are read where the answer holds them, not copied.
+    const auto outlet = std::make_shared<const Json>(
+        Json::parse(R"({"db": {"orders": [{"id": "o1"}]}, "users": [{"id": "u1"}]})"));
+    const PageData page = pageDataFor("restaurant", outlet);
+    EXPECT_EQ(page.data.get(), &(*outlet)["db"]);
+    EXPECT_EQ(page.users.get(), &(*outlet)["users"]);
 }
 
 TEST(Title, FirstPresentNamingMember) {
