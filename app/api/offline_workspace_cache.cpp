@@ -53,6 +53,13 @@ bool holdsContent(const std::optional<std::string>& entry, std::string_view cont
            savedAt.substr(0, savedAt.size() - 1).find_first_of("\\\"") == std::string_view::npos;
 }
 
+// Appends the text of value to out, without building it apart first.
+void appendText(std::string& out, const Json& value) {
+    nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
+                                                  Json::error_handler_t::strict);
+    serializer.dump(value, false, false, 0);
+}
+
 } // namespace
 
 SecureOfflineCacheStorage::SecureOfflineCacheStorage(SecureStorage& storage)
@@ -137,13 +144,14 @@ void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const J
     }
     // The entry {savedAt, response, access}, written out without copying the envelope. An entry
     // holding this response for this access already (saved by an earlier start) stays as it is.
-    const std::string content =
-        R"(,"response":)" + envelope->dump() + R"(,"access":)" + access + "}";
+    std::string entry = R"({"savedAt":)" + Json(isoUtcMillis(m_clock.now())).dump();
+    const std::size_t contentStart = entry.size();
+    entry += R"(,"response":)";
+    appendText(entry, *envelope);
+    entry += R"(,"access":)" + access + "}";
     m_written.reset();
-    if (!holdsContent(m_storage.read(name), content)) {
-        const std::string savedAt = R"({"savedAt":)" + Json(isoUtcMillis(m_clock.now())).dump();
-        m_storage.write(name, savedAt + content);
-    }
+    if (!holdsContent(m_storage.read(name), std::string_view(entry).substr(contentStart)))
+        m_storage.write(name, entry);
     m_written = Written{std::move(name), std::move(access), envelope};
 }
 

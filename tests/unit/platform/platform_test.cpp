@@ -69,6 +69,8 @@ TEST(FileSecureStorage, ChangesOfAnotherProgramAreReadAndKept) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(text);
     };
+    // Longer than the blocks the file is written and hashed in, and not a whole number of them.
+    const std::string longValue = std::string(150000, 'x') + "\u00e9\"end";
     const struct {
         const char* what;
         std::function<void(FileSecureStorage& other)> change;
@@ -76,6 +78,8 @@ TEST(FileSecureStorage, ChangesOfAnotherProgramAreReadAndKept) {
         bool othersKept;
     } changes[] = {
         {"an entry written", [](FileSecureStorage& other) { other.write("a", "2"); }, "2", true},
+        {"a long entry written", [&](FileSecureStorage& other) { other.write("a", longValue); },
+         longValue, true},
         {"an entry of the same length written",
          [](FileSecureStorage& other) { other.write("a", "3"); }, "3", true},
         {"the entry removed", [](FileSecureStorage& other) { other.remove("a"); }, std::nullopt,
