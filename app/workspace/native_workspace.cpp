@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 namespace brovana {
@@ -55,6 +56,32 @@ const std::shared_ptr<const Json>& emptyObject() {
 // Members that name a record, in order of preference.
 constexpr std::array<std::string_view, 7> titleKeys = {
     "name", "title", "subject", "invoiceId", "restaurant", "customerName", "id"};
+
+// The page data members that fields (and the fields of their rows) look their choices up in:
+// the first part of each "collection" or "source" path.
+void collectLookupNames(const Json& value, std::set<std::string>& names) {
+    if (value.is_array()) {
+        for (const Json& entry : value)
+            collectLookupNames(entry, names);
+        return;
+    }
+    if (!value.is_object())
+        return;
+    for (const auto& [key, member] : value.items()) {
+        if ((key == "collection" || key == "source") && member.is_string()) {
+            const std::string& path = member.get_ref<const std::string&>();
+            names.insert(path.substr(0, path.find('.')));
+        } else {
+            collectLookupNames(member, names);
+        }
+    }
+}
+
+std::set<std::string> lookupNames(const Json& fields) {
+    std::set<std::string> names;
+    collectLookupNames(fields, names);
+    return names;
+}
 
 } // namespace
 
@@ -204,15 +231,25 @@ std::string NativeWorkspace::title(const Json& record) {
     return "Record";
 }
 
-Json NativeWorkspace::sources() const {
-    Json lookup = record(pageData());
-    const Json responseUsers = atPath(*m_pageResponse, "users");
-    const Json dataUsers = m_pageData.users ? *m_pageData.users : atPath(pageData(), "users");
-    lookup["users"] = !responseUsers.is_null() ? responseUsers
-                      : !dataUsers.is_null()   ? dataUsers
-                                               : Json::array();
-    lookup["outlets"] = outlets();
+Json NativeWorkspace::sources(const Json& fields) const {
+    Json lookup = Json::object();
+    for (const std::string& name : lookupNames(fields)) {
+        if (name == "users")
+            lookup[name] = people();
+        else if (name == "outlets")
+            lookup[name] = outlets();
+        else if (const auto member = pageData().find(name); member != pageData().end())
+            lookup[name] = *member;
+    }
     return lookup;
+}
+
+Json NativeWorkspace::people() const {
+    const Json& responseUsers = valueAt(*m_pageResponse, "users");
+    if (!responseUsers.is_null())
+        return responseUsers;
+    const Json& dataUsers = m_pageData.users ? *m_pageData.users : valueAt(pageData(), "users");
+    return dataUsers.is_null() ? Json::array() : dataUsers;
 }
 
 Json NativeWorkspace::outlets() const {

@@ -82,7 +82,12 @@ public:
     std::string money(const Json& amount) const;
     void notify(const QString& text);
     static std::string title(const Json& record);
-    Json sources() const;
+    // The lookup lists of a form with these fields: each page data member a field (or a field
+    // of its rows) takes its choices from, the outlet's people as "users" and the usable outlets
+    // as "outlets".
+    Json sources(const Json& fields) const;
+    // The outlet's people: the answer's "users", else the page data's, else none.
+    Json people() const;
     Json outlets() const;
     Json resourceFields() const;
     std::string endpoint(const NativePage& page) const;

@@ -20,9 +20,9 @@ bool isPlatformScope(const std::string& source) {
 }
 
 // The "name" of the user whose id is the data's "staffId", else the id itself.
-std::string staffName(const Json& sources, const Json& data) {
+std::string staffName(const Json& people, const Json& data) {
     const std::string staffId = label(atPath(data, "staffId"));
-    for (const Json& user : records(atPath(sources, "users"))) {
+    for (const Json& user : records(people)) {
         if (label(atPath(user, "id")) != staffId)
             continue;
         const std::string name = label(atPath(user, "name"));
@@ -44,7 +44,7 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     if (!data.is_object())
         data = Json::object();
     if (name == "payroll.salary")
-        data["staffName"] = staffName(sources(), data);
+        data["staffName"] = staffName(people(), data);
     const std::optional<std::string> outletId = platform ? std::nullopt : m_outletId;
     Json body = {{"command", name}, {"revision", atPath(pageData(), "revision")}, {"data", data}};
 

@@ -183,10 +183,10 @@ QCoro::Task<void> RecordCommands::editResource(std::optional<Json> edited) {
         .title = qtext((edited ? "Edit " : "Add ") + humanize(page.collection)),
         .fields = fields,
         .initial = withRecord(std::move(initial), edited),
-        .sources = m_workspace->sources(),
         .onSave = wrappingStep(m_workspace, "resource.save", {{"collection", page.collection}},
                                "record", QStringLiteral("Saved.")),
     };
+    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -206,10 +206,10 @@ QCoro::Task<void> RecordCommands::editStaff(std::optional<Json> edited) {
         .title = edited ? QStringLiteral("Edit staff") : QStringLiteral("Add staff"),
         .fields = staffFields(!edited, configuration),
         .initial = withRecord(std::move(initial), edited),
-        .sources = m_workspace->sources(),
         .onSave = [workspace, outletId](
                       Json values) { return sendStaff(workspace, std::move(values), outletId); },
     };
+    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -224,13 +224,13 @@ QCoro::Task<void> RecordCommands::createTicket() {
             field("message", "Describe the issue", "textarea", true),
         }),
         .initial = Json{{"restaurantId", outletId ? Json(*outletId) : Json()}},
-        .sources = m_workspace->sources(),
         .onSave =
             [workspace](Json values) {
                 values["action"] = "create";
                 return sendTicket(workspace, std::move(values));
             },
     };
+    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -278,10 +278,10 @@ QCoro::Task<void> RecordCommands::action(std::string title, std::string command,
         .title = heading,
         .fields = std::move(fields),
         .initial = std::move(initial),
-        .sources = m_workspace->sources(),
         .onSave = commandStep(m_workspace, std::move(command), std::move(extra),
                               heading + QStringLiteral(" saved.")),
     };
+    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -323,7 +323,6 @@ QCoro::Task<void> RecordCommands::payOrder(Json order, double amount) {
             field("method", "Payment method", "reference", true, std::nullopt, "paymentTypes"),
             field("reference", "Reference"),
         }),
-        .sources = m_workspace->sources(),
         .onSave =
             [workspace, orderId, paid](Json values) {
                 values["amount"] = paid;
@@ -332,6 +331,7 @@ QCoro::Task<void> RecordCommands::payOrder(Json order, double amount) {
                                    QStringLiteral("Payment recorded."));
             },
     };
+    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -344,7 +344,6 @@ QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
         .title = resolve ? QStringLiteral("Resolve ticket") : QStringLiteral("Reply to ticket"),
         .fields =
             resolve ? Json::array() : Json::array({field("message", "Reply", "textarea", true)}),
-        .sources = m_workspace->sources(),
         .onSave =
             [workspace, id, resolve](Json values) {
                 values["action"] = resolve ? "resolve" : "reply";
@@ -352,6 +351,7 @@ QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
                 return sendTicket(workspace, std::move(values));
             },
     };
+    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -364,10 +364,10 @@ QCoro::Task<void> RecordCommands::editSettings() {
         .title = qtext(page.title),
         .fields = records(page.fields),
         .initial = settingsOf(m_workspace->pageData()),
-        .sources = m_workspace->sources(),
         .onSave = wrappingStep(m_workspace, "settings.save", {{"category", category}}, "values",
                                QStringLiteral("Settings saved.")),
     };
+    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 

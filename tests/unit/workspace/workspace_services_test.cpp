@@ -102,17 +102,26 @@ TEST_F(WorkspaceTest, EndpointsBySource) {
     }
 }
 
-TEST_F(WorkspaceTest, SourcesJoinPageDataUsersAndUsableOutlets) {
+// A form gets the lists its fields (and the fields of its rows) take choices from, and no other:
+// the page data of a busy outlet is not copied for a form.
+TEST_F(WorkspaceTest, SourcesAreTheListsTheFormsFieldsLookUp) {
     auto workspace = makeWorkspace("orders");
     QCoro::waitFor(workspace->initialize());
-    const Json sources = workspace->sources();
+    const Json fields = Json::parse(R"([
+        {"key": "orderId", "type": "reference", "source": "orders"},
+        {"key": "staffId", "type": "reference", "source": "users"},
+        {"key": "lines", "type": "rows", "fields": [{"key": "at", "collection": "outlets"}]},
+        {"key": "gone", "type": "reference", "source": "missing.list"},
+        {"key": "note", "type": "text"}])");
+    const Json sources = workspace->sources(fields);
     EXPECT_EQ(sources["orders"], workspace->pageData()["orders"]);
     EXPECT_EQ(sources["users"], workspace->pageResponse()["users"]);
     ASSERT_EQ(sources["outlets"].size(), 2u);
     EXPECT_EQ(sources["outlets"][1]["id"], "out-bar");
+    EXPECT_EQ(sources.size(), 3u);
 
     workspace->navigate(pageOf(*workspace, "account"));
-    EXPECT_EQ(workspace->sources()["users"], Json::array());
+    EXPECT_EQ(workspace->sources(fields)["users"], Json::array());
 }
 
 TEST_F(WorkspaceTest, ResourceFieldsOfTheCurrentCollection) {
