@@ -2,6 +2,7 @@
 #include "core/time.h"
 #include "sandbox/access.h"
 #include "sandbox/http_support.h"
+#include "sandbox/outlet_data.h"
 #include "sandbox/password.h"
 #include "sandbox/routes.h"
 #include "sandbox/seed.h"
@@ -206,7 +207,9 @@ std::string assistantAnswer(const Json& body, const std::string& currency) {
     return answer;
 }
 
-Json backupSnapshot(SandboxState& state) {
+// The company snapshot as JSON text. The scopes are written from the text each keeps of its
+// records rather than copied and written out whole again: a large outlet runs to megabytes.
+std::string backupText(SandboxState& state) {
     Json users = Json::array();
     for (const Account& account : state.accounts()) {
         Json user = account.profile;
@@ -214,17 +217,26 @@ Json backupSnapshot(SandboxState& state) {
         user["pinHash"] = account.pinHash;
         users.push_back(std::move(user));
     }
-    Json scopes = Json::object();
-    for (const Json& outlet : state.platform().list("outlets"))
-        scopes[label(outlet["id"])] = state.scope(label(outlet["id"])).data();
-    return {{"version", 1},
-            {"createdAt", isoUtcMillis(fromEpochMillis(state.nowMillis()))},
-            {"users", users},
-            {"outlets", state.platform().list("outlets")},
-            {"sessions", Json::array()},
-            {"attempts", Json::array()},
-            {"platform", state.platform().data()},
-            {"scopes", scopes}};
+    const Json& outlets = state.platform().list("outlets");
+    std::string text = jsonText({{"version", 1},
+                                 {"createdAt", isoUtcMillis(fromEpochMillis(state.nowMillis()))},
+                                 {"users", users},
+                                 {"outlets", outlets},
+                                 {"sessions", Json::array()},
+                                 {"attempts", Json::array()}});
+    text.pop_back(); // the closing brace
+    text += ",\"platform\":";
+    state.platform().appendText(text);
+    text += ",\"scopes\":{";
+    for (std::size_t i = 0; i < outlets.size(); ++i) {
+        const std::string id = idOf(outlets[i]);
+        text += i > 0 ? "," : "";
+        text += jsonText(Json(id));
+        text += ':';
+        state.scope(id).appendText(text);
+    }
+    text += "}}";
+    return text;
 }
 
 bool isSnapshot(const Json& snapshot) {
@@ -236,10 +248,31 @@ bool isSnapshot(const Json& snapshot) {
     return true;
 }
 
-Json restore(SandboxState& state, const Json& body) {
+// The member taken out of an object, without a copy: null when absent or not an object.
+Json takeMember(Json& object, const char* key) {
+    if (!object.is_object())
+        return Json();
+    const auto member = object.find(key);
+    return member == object.end() ? Json() : std::move(*member);
+}
+
+// Replaces the scope's collections and scalars with those of data, moved in: a snapshot of a
+// large outlet runs to megabytes.
+void replaceScope(ScopeData& scope, Json data) {
+    if (!data.is_object())
+        return;
+    for (auto member = data.begin(); member != data.end(); ++member) {
+        if (member->is_array())
+            scope.replace(member.key(), std::move(*member));
+        else
+            scope.setScalar(member.key(), std::move(*member));
+    }
+}
+
+Json restore(SandboxState& state, Json body) {
     if (text(body, "confirm") != "RESTORE")
         refuse(400, "Type RESTORE to confirm.");
-    const Json snapshot = body.value("snapshot", Json());
+    Json snapshot = takeMember(body, "snapshot");
     if (!isSnapshot(snapshot))
         refuse(400, "Choose a complete server backup.");
     std::vector<Account> accounts;
@@ -251,36 +284,26 @@ Json restore(SandboxState& state, const Json& body) {
         profile.erase("pinHash");
         accounts.push_back({profile, text(user, "passwordHash"), text(user, "pinHash")});
     }
+    const std::size_t outlets = snapshot["outlets"].size();
     Store& store = state.store();
     Transaction transaction(store.database());
     ScopeData& platform = state.platform();
-    const Json platformData = record(snapshot.value("platform", Json()));
-    for (const auto& [key, value] : platformData.items()) {
-        if (value.is_array())
-            platform.replace(key, value);
-        else
-            platform.setScalar(key, value);
-    }
-    platform.replace("outlets", snapshot["outlets"]);
+    replaceScope(platform, takeMember(snapshot, "platform"));
+    platform.replace("outlets", takeMember(snapshot, "outlets"));
     platform.flush(store);
-    const Json scopes = record(snapshot.value("scopes", Json()));
-    for (const auto& [id, data] : scopes.items()) {
-        ScopeData& scope = state.scope(id);
-        const Json scopeData = record(data);
-        for (const auto& [key, value] : scopeData.items()) {
-            if (value.is_array())
-                scope.replace(key, value);
-            else
-                scope.setScalar(key, value);
+    Json scopes = takeMember(snapshot, "scopes");
+    if (scopes.is_object()) {
+        for (auto data = scopes.begin(); data != scopes.end(); ++data) {
+            ScopeData& scope = state.scope(data.key());
+            replaceScope(scope, std::move(*data));
+            scope.raiseRevision();
+            scope.flush(store);
         }
-        scope.raiseRevision();
-        scope.flush(store);
     }
     for (const Account& account : accounts)
         state.saveAccount(account);
     transaction.commit();
-    return {{"ok", true},
-            {"restored", {{"outlets", snapshot["outlets"].size()}, {"users", accounts.size()}}}};
+    return {{"ok", true}, {"restored", {{"outlets", outlets}, {"users", accounts.size()}}}};
 }
 
 } // namespace
@@ -346,7 +369,7 @@ void registerAccountRoutes(httplib::Server& server, SandboxState& state) {
                    const Json& user = requireSession(state, request).account->profile;
                    if (text(user, "role") != "superadmin")
                        refuse(403, "Only a platform administrator can take backups.");
-                   sendJson(response, 200, backupSnapshot(state));
+                   sendJsonText(response, 200, backupText(state));
                }));
     server.Post("/api/backup", locked(state, [&state](const auto& request, auto& response) {
                     const Json& user = requireSession(state, request).account->profile;

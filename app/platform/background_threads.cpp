@@ -1,6 +1,7 @@
 #include "platform/background_threads.h"
 
 #include <QThread>
+#include <algorithm>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -13,8 +14,10 @@ namespace {
 
 #ifdef Q_OS_LINUX
 // Qt's thread priorities leave Linux's normal scheduling alone; a thread's nice value does not.
-// A nice value of 10 gets about a tenth of a processor that the window thread also wants.
-constexpr int backgroundNice = 10;
+// Ten steps above the window thread's nice value get about a tenth of a processor that the window
+// thread also wants, whatever nice value the program was started with.
+constexpr int backgroundSteps = 10;
+constexpr int lowestNice = 19;
 #endif
 
 class BackgroundPool final : public QThreadPool {
@@ -35,9 +38,11 @@ void lowerToBackgroundPriority() {
         return;
     lowered = true;
 #ifdef Q_OS_LINUX
-    // Raising the nice value needs no privilege; a thread cannot lower it again.
-    if (getpriority(PRIO_PROCESS, gettid()) < backgroundNice)
-        setpriority(PRIO_PROCESS, gettid(), backgroundNice);
+    // A pool thread starts with the nice value of the thread that created it, the window's.
+    // Raising it needs no privilege; a thread cannot lower it again.
+    const int started = getpriority(PRIO_PROCESS, gettid());
+    if (started < lowestNice)
+        setpriority(PRIO_PROCESS, gettid(), std::min(started + backgroundSteps, lowestNice));
 #else
     QThread::currentThread()->setPriority(QThread::LowPriority);
 #endif

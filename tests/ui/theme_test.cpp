@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace brovana {
@@ -72,15 +73,24 @@ TEST(ScreenBar, ActionsWrapUnderTheTitleOnANarrowWindow) {
     for (QWidget* action : actions)
         bar->addTrailing(action);
     window.show();
+    const auto insideBar = [bar](QWidget* action) {
+        return bar->rect().contains(QRect(action->mapTo(bar, QPoint(0, 0)), action->size()));
+    };
     for (const auto& [width, wrapped] :
          {std::pair{1280, false}, {400, true}, {300, true}, {900, false}}) {
         window.resize(width, 600);
-        QTest::qWait(10);
+        // A wrap changes the bar's height, which the window lays out in a later pass: on a slow
+        // machine that takes longer than a fixed short wait.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return bar->actionsWrapped() == wrapped && std::ranges::all_of(actions, insideBar);
+            },
+            5000))
+            << width;
         EXPECT_EQ(bar->actionsWrapped(), wrapped) << width;
         for (QWidget* action : actions) {
-            const QRect box(action->mapTo(bar, QPoint(0, 0)), action->size());
             EXPECT_GE(action->width(), action->sizeHint().width()) << width;
-            EXPECT_TRUE(bar->rect().contains(box)) << width;
+            EXPECT_TRUE(insideBar(action)) << width;
         }
         // A caption beside buttons sits on their middle line, not at their top.
         EXPECT_LE(

@@ -292,6 +292,20 @@ TEST_F(SyncEngineTest, LargePullIsStoredWhole) {
     EXPECT_EQ((*stored)["db"]["orders"], orders);
 }
 
+// The same for the workspace an acknowledgement carries: the push stores it after the outage.
+TEST_F(SyncEngineTest, LargeAcknowledgementIsStoredWhole) {
+    pull("o1");
+    Json& orders = restaurant.outlet("o1")["orders"];
+    for (int i = 0; i < 3000; ++i)
+        orders.push_back({{"id", "S-" + std::to_string(i)}, {"note", std::string(100, 'n')}});
+    queue("cash.move", {{"amount", 5}});
+    EXPECT_TRUE(valueOf(engine().push("o1")));
+    const std::optional<Json> stored = QCoro::waitFor(api->database().loadWorkspace("o1"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ((*stored)["db"]["orders"], orders);
+    EXPECT_EQ((*stored)["db"]["revision"], restaurant.outlet("o1")["revision"]);
+}
+
 TEST_F(SyncEngineTest, TimerBacksOffAfterFailuresAndManualSyncRunsRegardless) {
     pull("o1");
     queue("cash.move", {{"amount", 1}});
