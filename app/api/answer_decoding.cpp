@@ -3,6 +3,7 @@
 #include "api/api_messages.h"
 #include "api/response_body.h"
 #include "core/api_exception.h"
+#include "platform/background_threads.h"
 #include "platform/pool_task.h"
 
 #include <QThreadPool>
@@ -16,7 +17,7 @@ constexpr std::size_t parsedAsideFrom = std::size_t(256) << 10;
 
 // At the window thread's priority: the window waits for what it parses.
 QThreadPool& decodingPool() {
-    static QThreadPool pool;
+    static LastingThreadPool pool;
     return pool;
 }
 

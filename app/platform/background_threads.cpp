@@ -2,6 +2,7 @@
 
 #include <QThread>
 #include <algorithm>
+#include <openssl/crypto.h>
 
 #ifdef Q_OS_LINUX
 #include <sys/resource.h>
@@ -20,12 +21,16 @@ constexpr int backgroundSteps = 10;
 constexpr int lowestNice = 19;
 #endif
 
-class BackgroundPool final : public QThreadPool {
+class BackgroundPool final : public LastingThreadPool {
 public:
     BackgroundPool() { setThreadPriority(QThread::LowPriority); }
 };
 
 } // namespace
+
+LastingThreadPool::LastingThreadPool() {
+    OPENSSL_init_crypto(0, nullptr);
+}
 
 QThreadPool& backgroundPool() {
     static BackgroundPool pool;

@@ -1,3 +1,4 @@
+#include "platform/background_threads.h"
 #include "platform/file_secure_storage.h"
 #include "platform/secure_random.h"
 #include "platform/settings_preference_store.h"
@@ -5,6 +6,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -103,6 +109,43 @@ TEST(FileSecureStorage, ChangesOfAnotherProgramAreReadAndKept) {
         EXPECT_EQ(reopened.read("a"), change.seen) << change.what;
         EXPECT_EQ(reopened.read("c"), "mine") << change.what;
     }
+}
+
+constexpr const char* lastingPoolChild = "BROVANA_LASTING_POOL_CHILD";
+
+// Run by the next test in a process of its own: a lasting pool made before OpenSSL was used,
+// whose thread then used OpenSSL and is still alive when the process exits.
+TEST(LastingThreadPool, ChildProcessUsingOpenSslOnItsThread) {
+    if (qEnvironmentVariableIsEmpty(lastingPoolChild))
+        GTEST_SKIP() << "run by ThreadsThatUsedOpenSslEndCleanlyWithTheProgram";
+    static LastingThreadPool pool;
+    std::atomic<bool> done = false;
+    pool.start([&done] {
+        OpenSslRandom().bytes(16);
+        done = true;
+    });
+    while (!done)
+        QThread::msleep(5);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+// The threads of a lasting pool end before OpenSSL frees the state of the threads that used it:
+// otherwise that state was freed twice (or reported leaked) as the program ended, which the
+// sanitizer runs report and which could crash the window program on exit.
+TEST(LastingThreadPool, ThreadsThatUsedOpenSslEndCleanlyWithTheProgram) {
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(lastingPoolChild, QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.start(
+        QStringLiteral("/proc/self/exe"),
+        {QStringLiteral("--gtest_filter=LastingThreadPool.ChildProcessUsingOpenSslOnItsThread")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray errors = child.readAllStandardError();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << errors.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    EXPECT_FALSE(errors.contains("Sanitizer")) << errors.toStdString();
 }
 
 TEST(SettingsPreferenceStore, RoundTripsThroughAnIniFile) {
