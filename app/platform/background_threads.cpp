@@ -29,7 +29,7 @@ public:
 } // namespace
 
 LastingThreadPool::LastingThreadPool() {
-    OPENSSL_init_crypto(0, nullptr);
+    OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr);
 }
 
 QThreadPool& backgroundPool() {
