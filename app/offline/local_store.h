@@ -110,8 +110,7 @@ public:
 
 private:
     // An outlet's server layer as stored: the envelope column decoded, and the server rows
-    // decoded beside their JSON text.
-    // Held, the records may be placed into a workspace instead (see place).
+    // decoded beside their JSON text (held, their records may be placed into a workspace).
     struct ServerLayer {
         Json envelope;
         std::vector<RecordRow> rows;
@@ -173,8 +172,8 @@ private:
     static void place(ServerLayer& layer);
     // Copies the records of a placed layer back into its rows, for merging local rows in.
     static void unplace(ServerLayer& layer);
-    // The layer merged with the local rows, its records copied.
-    static Json mergedCopy(const ServerLayer& layer, const std::vector<RecordRow>& localRows);
+    // The layer merged with the local rows: moved out of a layer not held, else copied.
+    static Json merged(ServerLayer& layer, bool held, const std::vector<RecordRow>& localRows);
     // Calls read with the layer merged with the local rows.
     static void readLayer(ServerLayer& layer, const std::vector<RecordRow>& localRows,
                           const std::function<void(const Json&)>& read);

@@ -242,12 +242,7 @@ std::optional<Json> LocalStore::loadWorkspace(const std::string& outletId) {
     ServerLayer* layer = serverLayer(outletId, unheld);
     if (!layer)
         return std::nullopt;
-    std::vector<RecordRow> localRows = readLocalRows(outletId);
-    if (layer == &unheld)
-        return mergeWorkspace(std::move(unheld.envelope), std::move(unheld.rows), localRows);
-    if (layer->workspace && localRows.empty())
-        return *layer->workspace;
-    return mergedCopy(*layer, localRows);
+    return merged(*layer, layer != &unheld, readLocalRows(outletId));
 }
 
 bool LocalStore::readWorkspace(const std::string& outletId,
@@ -265,22 +260,17 @@ std::shared_ptr<const Json> LocalStore::sharedWorkspace(const std::string& outle
     if (m_shared && m_shared->outletId == outletId && m_shared->dataVersion == version)
         return m_shared->workspace;
     m_shared.reset();
-    std::shared_ptr<const Json> workspace;
     ServerLayer unheld;
     ServerLayer* layer = serverLayer(outletId, unheld);
     if (!layer)
         return nullptr;
-    std::vector<RecordRow> localRows = readLocalRows(outletId);
-    if (layer == &unheld) {
-        workspace = std::make_shared<const Json>(
-            mergeWorkspace(std::move(unheld.envelope), std::move(unheld.rows), localRows));
-    } else if (localRows.empty()) {
-        if (!layer->workspace)
-            place(*layer);
-        workspace = layer->workspace;
-    } else {
-        workspace = std::make_shared<const Json>(mergedCopy(*layer, localRows));
-    }
+    const bool held = layer != &unheld;
+    const std::vector<RecordRow> localRows = readLocalRows(outletId);
+    if (held && localRows.empty() && !layer->workspace)
+        place(*layer);
+    std::shared_ptr<const Json> workspace =
+        held && localRows.empty() ? layer->workspace
+                                  : std::make_shared<const Json>(merged(*layer, held, localRows));
     m_shared = SharedCopy{outletId, version, std::move(workspace)};
     return m_shared->workspace;
 }
@@ -289,7 +279,11 @@ const Json& LocalStore::recordAt(const ServerLayer& layer, std::size_t row) {
     return layer.workspace ? *layer.placed[row] : layer.rows[row].data;
 }
 
-Json LocalStore::mergedCopy(const ServerLayer& layer, const std::vector<RecordRow>& localRows) {
+Json LocalStore::merged(ServerLayer& layer, bool held, const std::vector<RecordRow>& localRows) {
+    if (!held)
+        return mergeWorkspace(std::move(layer.envelope), std::move(layer.rows), localRows);
+    if (layer.workspace && localRows.empty())
+        return *layer.workspace;
     std::vector<RecordRow> rows = layer.rows;
     if (layer.workspace) {
         for (std::size_t i = 0; i < rows.size(); ++i)

@@ -186,7 +186,6 @@ QCoro::Task<void> RecordCommands::editResource(std::optional<Json> edited) {
         .onSave = wrappingStep(m_workspace, "resource.save", {{"collection", page.collection}},
                                "record", QStringLiteral("Saved.")),
     };
-    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -209,7 +208,6 @@ QCoro::Task<void> RecordCommands::editStaff(std::optional<Json> edited) {
         .onSave = [workspace, outletId](
                       Json values) { return sendStaff(workspace, std::move(values), outletId); },
     };
-    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -230,7 +228,6 @@ QCoro::Task<void> RecordCommands::createTicket() {
                 return sendTicket(workspace, std::move(values));
             },
     };
-    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -281,7 +278,6 @@ QCoro::Task<void> RecordCommands::action(std::string title, std::string command,
         .onSave = commandStep(m_workspace, std::move(command), std::move(extra),
                               heading + QStringLiteral(" saved.")),
     };
-    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -331,7 +327,6 @@ QCoro::Task<void> RecordCommands::payOrder(Json order, double amount) {
                                    QStringLiteral("Payment recorded."));
             },
     };
-    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -351,7 +346,6 @@ QCoro::Task<void> RecordCommands::replyToTicket(Json ticket, bool resolve) {
                 return sendTicket(workspace, std::move(values));
             },
     };
-    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -367,7 +361,6 @@ QCoro::Task<void> RecordCommands::editSettings() {
         .onSave = wrappingStep(m_workspace, "settings.save", {{"category", category}}, "values",
                                QStringLiteral("Settings saved.")),
     };
-    request.sources = m_workspace->sources(request.fields);
     co_await openForm(std::move(request));
 }
 
@@ -385,8 +378,11 @@ QCoro::Task<void> RecordCommands::updateRiderAvailability() {
 }
 
 QCoro::Task<void> RecordCommands::openForm(RecordFormRequest request) {
-    if (m_open)
-        co_await m_open(std::move(request));
+    if (!m_open)
+        co_return;
+    if (m_workspace)
+        request.sources = m_workspace->sources(request.fields);
+    co_await m_open(std::move(request));
 }
 
 } // namespace brovana

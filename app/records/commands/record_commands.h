@@ -63,7 +63,8 @@ private:
     QCoro::Task<void> editResource(std::optional<Json> record);
     QCoro::Task<void> editStaff(std::optional<Json> record);
     QCoro::Task<void> createTicket();
-    // Opens a form through the opener; its save step makes the change.
+    // Opens a form through the opener, with the lookup lists its fields take choices from; its
+    // save step makes the change.
     QCoro::Task<void> openForm(RecordFormRequest request);
 
     QPointer<NativeWorkspace> m_workspace;
