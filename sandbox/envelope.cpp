@@ -4,6 +4,25 @@
 
 namespace brovana::sandbox {
 
+namespace {
+
+// Closes an envelope whose first members are written: the outlet's people, the user, the
+// outlets they may open and the outlet's id.
+void appendAccess(std::string& text, SandboxState& state, const std::string& outletId,
+                  const Json& user) {
+    text += ",\"users\":";
+    text += jsonText(state.staff());
+    text += ",\"user\":";
+    text += jsonText(user);
+    text += ",\"outlets\":";
+    text += jsonText(state.outletsFor(user));
+    text += ",\"outletId\":";
+    text += jsonText(Json(outletId));
+    text += '}';
+}
+
+} // namespace
+
 std::string envelopeText(SandboxState& state, const std::string& outletId, const Json& user,
                          const Json& leading) {
     std::string text = "{";
@@ -15,15 +34,14 @@ std::string envelopeText(SandboxState& state, const std::string& outletId, const
     }
     text += "\"db\":";
     state.scope(outletId).appendText(text);
-    text += ",\"users\":";
-    text += jsonText(state.staff());
-    text += ",\"user\":";
-    text += jsonText(user);
-    text += ",\"outlets\":";
-    text += jsonText(state.outletsFor(user));
-    text += ",\"outletId\":";
-    text += jsonText(Json(outletId));
-    text += '}';
+    appendAccess(text, state, outletId, user);
+    return text;
+}
+
+std::string changesText(SandboxState& state, const std::string& outletId, const Json& user,
+                        const Json& changes) {
+    std::string text = "{\"changes\":" + jsonText(changes);
+    appendAccess(text, state, outletId, user);
     return text;
 }
 

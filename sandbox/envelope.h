@@ -14,4 +14,8 @@ class SandboxState;
 std::string envelopeText(SandboxState& state, const std::string& outletId, const Json& user,
                          const Json& leading = Json::object());
 
+// The envelope of an outlet with "changes" (see ScopeData::changesSince) in place of "db".
+std::string changesText(SandboxState& state, const std::string& outletId, const Json& user,
+                        const Json& changes);
+
 } // namespace brovana::sandbox

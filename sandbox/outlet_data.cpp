@@ -3,6 +3,8 @@
 #include "core/records.h"
 #include "sandbox/store.h"
 
+#include <set>
+
 namespace brovana::sandbox {
 
 std::string idOf(const Json& record) {
@@ -13,9 +15,17 @@ std::string jsonText(const Json& value) {
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+namespace {
+
+// The journal keeps this many changes; older readers are sent the whole outlet.
+constexpr std::size_t journalLimit = 100000;
+
+} // namespace
+
 ScopeData::ScopeData(std::string scope, Json data)
     : m_scope(std::move(scope))
-    , m_data(data.is_object() ? std::move(data) : Json::object()) {}
+    , m_data(data.is_object() ? std::move(data) : Json::object())
+    , m_journalFrom(revision()) {}
 
 const Json& ScopeData::list(const std::string& collection) {
     Json& value = m_data[collection];
@@ -188,7 +198,63 @@ void ScopeData::flush(Store& store) {
             break;
         }
     }
+    const std::int64_t current = revision();
+    for (Change& change : m_changes)
+        m_journal.push_back({current, std::move(change)});
     m_changes.clear();
+    if (m_journal.size() > journalLimit) {
+        // The older half goes, with every change of the revisions it reaches into: a revision is
+        // journalled whole or not at all (a bulk load leaves an empty journal).
+        m_journalFrom = m_journal[m_journal.size() / 2].revision;
+        std::erase_if(m_journal,
+                      [this](const Journalled& entry) { return entry.revision <= m_journalFrom; });
+    }
+}
+
+Json ScopeData::changesSince(std::int64_t since) const {
+    const std::int64_t current = revision();
+    if (since < m_journalFrom || since > current)
+        return nullptr;
+    // The latest kind of change per record decides: a record put again after its removal is
+    // sent, one removed after its change is named as removed.
+    std::map<std::pair<std::string, std::string>, Kind> records;
+    std::set<std::string> collections;
+    std::set<std::string> scalars;
+    for (const Journalled& entry : m_journal) {
+        if (entry.revision <= since)
+            continue;
+        const Change& change = entry.change;
+        if (change.kind == Kind::Replace)
+            collections.insert(change.collection);
+        else if (change.kind == Kind::Scalar)
+            scalars.insert(change.collection);
+        else
+            records[{change.collection, change.id}] = change.kind;
+    }
+    Json changes = {{"since", since},
+                    {"revision", current},
+                    {"records", Json::object()},
+                    {"removed", Json::object()},
+                    {"collections", Json::object()},
+                    {"scalars", Json::object()}};
+    for (const std::string& collection : collections) {
+        const auto records = m_data.find(collection);
+        changes["collections"][collection] =
+            records != m_data.end() && records->is_array() ? *records : Json::array();
+    }
+    for (const auto& [key, kind] : records) {
+        const auto& [collection, id] = key;
+        if (collections.contains(collection))
+            continue;
+        const Json* record = kind == Kind::Put ? find(collection, id) : nullptr;
+        if (record)
+            changes["records"][collection].push_back(*record);
+        else
+            changes["removed"][collection].push_back(id);
+    }
+    for (const std::string& key : scalars)
+        changes["scalars"][key] = scalar(key);
+    return changes;
 }
 
 } // namespace brovana::sandbox

@@ -43,8 +43,15 @@ public:
     void appendText(std::string& text) const;
 
     bool hasChanges() const { return !m_changes.empty(); }
-    // Writes the logged changes to the store (in the caller's transaction) and clears the log.
+    // Writes the logged changes to the store (in the caller's transaction), notes them in the
+    // journal under the current revision and clears the log.
     void flush(Store& store);
+
+    // What changed after the revision `since`: {"since", "revision", "records": {collection:
+    // [record put]}, "removed": {collection: [id]}, "collections": {collection: [every record]}
+    // for collections replaced whole, "scalars": {key: value}}; null when the journal does not
+    // reach back that far (a read from before this process started, or long ago).
+    Json changesSince(std::int64_t since) const;
     // Drops the log and restores nothing: used after a failed command, with data reloaded.
     void discardChanges() { m_changes.clear(); }
 
@@ -57,6 +64,12 @@ private:
         std::size_t index = 0; // where the record was stored; checked before use
     };
 
+    // A flushed change, kept so that a reader at an older revision can be sent only what changed.
+    struct Journalled {
+        std::int64_t revision;
+        Change change;
+    };
+
     const Json* located(const Change& change) const;
     // Drops kept record texts: of one record, or of the whole collection.
     void forgetText(const std::string& collection, std::size_t index);
@@ -65,6 +78,9 @@ private:
     std::string m_scope;
     Json m_data = Json::object();
     std::vector<Change> m_changes;
+    std::vector<Journalled> m_journal;
+    // The journal holds every change made after this revision.
+    std::int64_t m_journalFrom = 0;
     // Per collection, the text of each record; an empty text is not written yet.
     mutable std::map<std::string, std::vector<std::string>> m_recordTexts;
 };

@@ -138,6 +138,15 @@ void registerRestaurantRoutes(httplib::Server& server, SandboxState& state, Faul
                        sendJson(response, 200, {{"unchanged", true}});
                        return;
                    }
+                   // A reader that asks for changes gets them instead of the outlet, when the
+                   // journal reaches back to its revision.
+                   if (since && request.get_param_value("changes") == "1") {
+                       const Json changes = state.scope(outletId).changesSince(*since);
+                       if (!changes.is_null()) {
+                           sendJsonText(response, 200, changesText(state, outletId, user, changes));
+                           return;
+                       }
+                   }
                    sendJsonText(response, 200, envelopeText(state, outletId, user));
                }));
     server.Post("/api/restaurant",

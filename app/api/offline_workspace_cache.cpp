@@ -4,6 +4,8 @@
 #include "core/records.h"
 
 #include <QByteArray>
+#include <algorithm>
+#include <array>
 
 namespace brovana {
 namespace {
@@ -58,6 +60,67 @@ void appendText(std::string& out, const Json& value) {
     nlohmann::detail::serializer<Json> serializer(nlohmann::detail::output_adapter<char>(out), ' ',
                                                   Json::error_handler_t::strict);
     serializer.dump(value, false, false, 0);
+}
+
+// Collections that only grow with the outlet's history. The saved copy keeps the newest of
+// their records: the local database holds them all, and the copy serves only a read-only view
+// when neither that database nor the server can answer, so secure storage holds a bounded entry.
+constexpr std::array<std::string_view, 5> historyCollections = {"orders", "payments", "refunds",
+                                                                "stockMovements", "audit"};
+constexpr std::size_t savedHistoryRecords = 500;
+
+// Appends a history collection: the records made on this terminal (first, newest first), then
+// the newest of the server's, which it lists oldest first.
+void appendHistory(std::string& out, const Json& records) {
+    std::size_t local = 0;
+    while (local < records.size() && memberOf(records[local], "localOnly") == true)
+        ++local;
+    const std::size_t firstKept =
+        std::max(local, records.size() - std::min(records.size(), savedHistoryRecords));
+    out += '[';
+    const auto append = [&](std::size_t i) {
+        if (out.back() != '[')
+            out += ',';
+        appendText(out, records[i]);
+    };
+    for (std::size_t i = 0; i < local; ++i)
+        append(i);
+    for (std::size_t i = firstKept; i < records.size(); ++i)
+        append(i);
+    out += ']';
+}
+
+// Appends the members of an object, written by write(key, value, out).
+template <typename Write> void appendObject(std::string& out, const Json& object, Write write) {
+    out += '{';
+    bool first = true;
+    for (const auto& [key, value] : object.items()) {
+        if (!first)
+            out += ',';
+        first = false;
+        appendText(out, Json(key));
+        out += ':';
+        write(key, value, out);
+    }
+    out += '}';
+}
+
+// Appends the envelope as the saved copy keeps it: its history collections bounded.
+void appendSavedEnvelope(std::string& out, const Json& envelope) {
+    const auto appendDb = [](const std::string& collection, const Json& value, std::string& to) {
+        const bool history =
+            std::ranges::find(historyCollections, collection) != historyCollections.end();
+        if (history && value.is_array())
+            appendHistory(to, value);
+        else
+            appendText(to, value);
+    };
+    appendObject(out, envelope, [&](const std::string& key, const Json& value, std::string& to) {
+        if (key == "db" && value.is_object())
+            appendObject(to, value, appendDb);
+        else
+            appendText(to, value);
+    });
 }
 
 } // namespace
@@ -147,7 +210,7 @@ void OfflineWorkspaceCache::rememberWorkspace(const std::string& server, const J
     std::string entry = R"({"savedAt":)" + Json(isoUtcMillis(m_clock.now())).dump();
     const std::size_t contentStart = entry.size();
     entry += R"(,"response":)";
-    appendText(entry, *envelope);
+    appendSavedEnvelope(entry, *envelope);
     entry += R"(,"access":)" + access + "}";
     m_written.reset();
     if (!holdsContent(m_storage.read(name), std::string_view(entry).substr(contentStart)))

@@ -68,16 +68,16 @@ QCoro::Task<std::optional<Json>> LocalDatabase::loadWorkspace(std::string outlet
         [outletId = std::move(outletId)](LocalStore& s) { return s.loadWorkspace(outletId); });
 }
 
-QCoro::Task<bool> LocalDatabase::readWorkspace(std::string outletId,
-                                               std::function<void(const Json&)> read) {
-    return run([outletId = std::move(outletId), read = std::move(read)](LocalStore& s) {
-        return s.readWorkspace(outletId, read);
-    });
-}
-
 QCoro::Task<std::shared_ptr<const Json>> LocalDatabase::sharedWorkspace(std::string outletId) {
     return run(
         [outletId = std::move(outletId)](LocalStore& s) { return s.sharedWorkspace(outletId); });
+}
+
+QCoro::Task<std::optional<Json>> LocalDatabase::selectedWorkspace(std::string outletId,
+                                                                  RecordSelection selection) {
+    return run([outletId = std::move(outletId), selection = std::move(selection)](LocalStore& s) {
+        return s.selectedWorkspace(outletId, selection);
+    });
 }
 
 QCoro::Task<std::shared_ptr<const Json>>
@@ -91,6 +91,23 @@ LocalDatabase::refreshWorkspace(std::string outletId, std::optional<Json> envelo
     if (saves)
         releaseReplacedLayerLater();
     return refreshing;
+}
+
+QCoro::Task<std::shared_ptr<const Json>> LocalDatabase::refreshWithChanges(std::string outletId,
+                                                                           Json answer) {
+    QCoro::Task<std::shared_ptr<const Json>> refreshing =
+        run([outletId = std::move(outletId), answer = std::move(answer), now = m_clock->now()](
+                LocalStore& s) { return s.refreshWithChanges(outletId, answer, now); });
+    releaseReplacedLayerLater();
+    return refreshing;
+}
+
+QCoro::Task<bool> LocalDatabase::applyServerChanges(std::string outletId, Json answer) {
+    QCoro::Task<bool> applying =
+        run([outletId = std::move(outletId), answer = std::move(answer), now = m_clock->now()](
+                LocalStore& s) { return s.applyServerChanges(outletId, answer, now); });
+    releaseReplacedLayerLater();
+    return applying;
 }
 
 void LocalDatabase::releaseReplacedLayerLater() {

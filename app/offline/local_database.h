@@ -10,7 +10,6 @@
 #include <QString>
 #include <QThreadPool>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,19 +50,23 @@ public:
     const std::optional<SetAsideDatabase>& setAside() const { return m_setAside; }
 
     QCoro::Task<std::optional<Json>> loadWorkspace(std::string outletId);
-    // Calls read, on the worker thread, with what loadWorkspace would give, without copying a
-    // large workspace: read must neither keep references into it nor touch what the calling
-    // thread uses. False when the outlet is not stored; read's exceptions reach the caller.
-    QCoro::Task<bool> readWorkspace(std::string outletId,
-                                    std::function<void(const Json& workspace)> read);
     // What loadWorkspace gives, shared and immutable: the same object again while the outlet's
     // stored rows stay as they are. Null when the outlet is not stored.
     QCoro::Task<std::shared_ptr<const Json>> sharedWorkspace(std::string outletId);
+    // What loadWorkspace gives, holding only the records the selection names beside the outlet's
+    // settings and user, read by index. None when the outlet is not stored.
+    QCoro::Task<std::optional<Json>> selectedWorkspace(std::string outletId,
+                                                       RecordSelection selection);
     // After a read of the server, in one step: stores its answer (none: the stored copy is
     // current, only its pull time is renewed), clears synced local rows and answers
     // sharedWorkspace.
     QCoro::Task<std::shared_ptr<const Json>> refreshWorkspace(std::string outletId,
                                                               std::optional<Json> envelope);
+    // After a read of the server that answered only what changed since the stored copy: applies
+    // it (see LocalStore::refreshWithChanges). Null, changing nothing, when it cannot be applied.
+    QCoro::Task<std::shared_ptr<const Json>> refreshWithChanges(std::string outletId, Json answer);
+    // Applies such changes only; false, changing nothing, when they cannot be applied.
+    QCoro::Task<bool> applyServerChanges(std::string outletId, Json answer);
     QCoro::Task<void> saveWorkspace(std::string outletId, Json envelope);
     QCoro::Task<std::optional<std::int64_t>> revision(std::string outletId);
     // The revision of the outlet's stored copy when that copy was read by this user; none

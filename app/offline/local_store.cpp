@@ -1,5 +1,6 @@
 #include "offline/local_store.h"
 
+#include "offline/close_stamp.h"
 #include "offline/database_salvage.h"
 #include "offline/db_encryption.h"
 
@@ -12,7 +13,7 @@ Q_LOGGING_CATEGORY(logLocalStore, "brovana.offline.database", QtWarningMsg)
 
 namespace {
 
-constexpr int schemaVersion = 3;
+constexpr int schemaVersion = 4;
 // 64 MiB of 4 KiB pages: a few saves of a 10,000-order workspace.
 constexpr int walCheckpointPages = 16384;
 
@@ -84,6 +85,12 @@ constexpr const char* upgradeToVersion3 = R"sql(
 ALTER TABLE outbox ADD COLUMN sent_data TEXT;
 )sql";
 
+// Version 4: server rows found by their place, so that a record the server adds is appended and a
+// page of rows is read without sorting the collection.
+constexpr const char* upgradeToVersion4 = R"sql(
+CREATE INDEX records_position ON records (outlet_id, collection, origin, position);
+)sql";
+
 // A plain copy left by an encryption that stopped before it could remove it.
 std::string plainBackup(const std::string& path) {
     return path + ".plain-backup";
@@ -93,7 +100,7 @@ std::string plainBackup(const std::string& path) {
 // at path cannot pick up a stale journal of the old one. Answers the new path of the database.
 std::string moveAside(const std::string& path, Instant now) {
     const std::string aside = path + ".unreadable-" + std::to_string(epochMillis(now));
-    for (const char* companion : {"", "-journal", "-wal", "-shm", ".plain-backup"}) {
+    for (const char* companion : {"", "-journal", "-wal", "-shm", ".plain-backup", ".closed"}) {
         const std::filesystem::path from(path + companion);
         std::error_code error;
         if (std::filesystem::exists(from, error))
@@ -104,9 +111,16 @@ std::string moveAside(const std::string& path, Instant now) {
 
 } // namespace
 
-LocalStore::LocalStore(std::unique_ptr<SqliteConnection> connection, bool encrypted)
-    : m_connection(std::move(connection))
+LocalStore::LocalStore(std::string path, std::unique_ptr<SqliteConnection> connection,
+                       bool encrypted)
+    : m_path(std::move(path))
+    , m_connection(std::move(connection))
     , m_encrypted(encrypted) {}
+
+LocalStore::~LocalStore() {
+    m_connection.reset();
+    close_stamp::note(m_path);
+}
 
 std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
                                                       const std::optional<std::string>& key) {
@@ -115,8 +129,9 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
         DbEncryption::applyKey(*connection, *key);
     // The first read is where a wrong key or a damaged file shows.
     const std::string version = connection->scalarText("PRAGMA user_version");
-    // A file cut short or overwritten past its first page reads until a query meets the damage.
-    if (version != "0")
+    // A file cut short or overwritten past its first page reads until a query meets the damage;
+    // one left as a program of ours closed it is not read whole for that.
+    if (version != "0" && !close_stamp::matches(path))
         connection->checkIntegrity();
     // A whole workspace fits the page cache, and its rows are sorted in memory on load.
     connection->exec("PRAGMA cache_size = -32768; PRAGMA temp_store = MEMORY");
@@ -127,13 +142,15 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
                      "PRAGMA wal_autocheckpoint = " +
                      std::to_string(walCheckpointPages));
-    if (version == "0" || version == "1" || version == "2") {
+    if (version == "0" || version == "1" || version == "2" || version == "3") {
         Transaction transaction(*connection);
         if (version == "0")
             connection->exec(schema);
-        if (version != "2")
+        if (version == "0" || version == "1")
             connection->exec(upgradeToVersion2);
-        connection->exec(upgradeToVersion3);
+        if (version != "3")
+            connection->exec(upgradeToVersion3);
+        connection->exec(upgradeToVersion4);
         connection->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
         transaction.commit();
     }
@@ -154,7 +171,7 @@ std::unique_ptr<LocalStore> LocalStore::open(const std::string& path,
     // file, with the sales it may hold, stays where it is.
     try {
         auto store =
-            std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), key.has_value()));
+            std::unique_ptr<LocalStore>(new LocalStore(path, connect(path, key), key.has_value()));
         std::error_code ignored;
         if (key)
             std::filesystem::remove(plainBackup(path), ignored);
@@ -166,7 +183,8 @@ std::unique_ptr<LocalStore> LocalStore::open(const std::string& path,
                                  << error.what();
     }
     SetAsideDatabase aside{moveAside(path, now), 0};
-    auto store = std::unique_ptr<LocalStore>(new LocalStore(connect(path, key), key.has_value()));
+    auto store =
+        std::unique_ptr<LocalStore>(new LocalStore(path, connect(path, key), key.has_value()));
     aside.changesRecovered = salvageDatabase(*store->m_connection, aside.path, key);
     store->m_setAside = std::move(aside);
     return store;

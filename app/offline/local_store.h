@@ -8,7 +8,6 @@
 #include "offline/sqlite_connection.h"
 #include "offline/workspace_rows.h"
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -26,23 +25,37 @@ public:
     // replaced by a new one holding what could still be read from it.
     static std::unique_ptr<LocalStore> open(const std::string& path, std::optional<std::string> key,
                                             Instant now);
+    // Closes the connection and notes the file as it leaves it (see close_stamp).
+    ~LocalStore();
+    LocalStore(const LocalStore&) = delete;
+    LocalStore& operator=(const LocalStore&) = delete;
 
     void saveWorkspace(const std::string& outletId, Json envelope, Instant now);
     // Frees the held server layer that the last save replaced (left until then so that the
     // save can answer first: freeing a large layer takes a while).
     void releaseReplacedLayer();
     std::optional<Json> loadWorkspace(const std::string& outletId);
-    // Calls read with what loadWorkspace would give, without copying the workspace; false when
-    // the outlet is not stored.
-    bool readWorkspace(const std::string& outletId, const std::function<void(const Json&)>& read);
     // What loadWorkspace gives, decoded once and shared while the outlet's stored rows stay as
     // they are (no save, local row or commit of another connection since); null when the outlet
     // is not stored. Without local rows it holds the held server layer's records themselves.
     std::shared_ptr<const Json> sharedWorkspace(const std::string& outletId);
+    // What loadWorkspace gives, holding only the records the selection names (local rows laid
+    // over them) beside the outlet's settings and user: read by index, whatever the outlet's
+    // history. None when the outlet is not stored.
+    std::optional<Json> selectedWorkspace(const std::string& outletId,
+                                          const RecordSelection& selection);
     // After a read of the server: stores its answer (without one, the stored copy is current and
     // only its pulled_at is renewed), clears synced local rows and answers the shared workspace.
     std::shared_ptr<const Json> refreshWorkspace(const std::string& outletId,
                                                  std::optional<Json> envelope, Instant now);
+    // After a read of the server that answered {"changes": ...} (what changed since the stored
+    // copy's revision) beside the envelope's other members: applies them to the rows they name,
+    // clears synced local rows and answers the shared workspace. Null, changing nothing, when the
+    // changes are malformed or do not start at the stored copy's revision.
+    std::shared_ptr<const Json> refreshWithChanges(const std::string& outletId, const Json& answer,
+                                                   Instant now);
+    // The first step of refreshWithChanges: false, changing nothing, when it cannot be applied.
+    bool applyServerChanges(const std::string& outletId, const Json& answer, Instant now);
     std::optional<std::int64_t> revision(const std::string& outletId);
     // The revision of the outlet's stored copy when that copy was read by this user (its
     // envelope's user); none otherwise.
@@ -147,7 +160,7 @@ private:
         std::shared_ptr<const Json> workspace;
     };
 
-    LocalStore(std::unique_ptr<SqliteConnection> connection, bool encrypted);
+    LocalStore(std::string path, std::unique_ptr<SqliteConnection> connection, bool encrypted);
     static std::unique_ptr<SqliteConnection> connect(const std::string& path,
                                                      const std::optional<std::string>& key);
 
@@ -170,17 +183,21 @@ private:
     // Moves the records of a layer into a workspace of its own, shared with the readers of the
     // outlet while no local row is laid over it: the outlet is decoded once.
     static void place(ServerLayer& layer);
-    // Copies the records of a placed layer back into its rows, for merging local rows in.
-    static void unplace(ServerLayer& layer);
     // The layer merged with the local rows: moved out of a layer not held, else copied.
     static Json merged(ServerLayer& layer, bool held, const std::vector<RecordRow>& localRows);
-    // Calls read with the layer merged with the local rows.
-    static void readLayer(ServerLayer& layer, const std::vector<RecordRow>& localRows,
-                          const std::function<void(const Json&)>& read);
     std::vector<RecordRow> readLocalRows(const std::string& outletId);
+    // The outlet's rows of one origin ("server" or "local") that the selection names, grouped by
+    // collection and ordered by position; rows that do not decode are left out.
+    void readSelectedRows(const std::string& outletId, const char* origin,
+                          const RecordSelection& selection, std::vector<RecordRow>& rows);
     // The rows of a save against the held layer (none: every row is new). The text of an
     // identical record is taken out of the held layer, the others are serialised.
     static SavedRows savedRows(HeldLayer* held, const std::vector<RecordRow>& rows);
+    // Within a transaction of the caller: replaces the server rows of whole collections, and
+    // puts single records (a new one after the collection's last).
+    void replaceServerCollections(const std::string& outletId, Json collections,
+                                  const std::string& at);
+    void putServerRecords(const std::string& outletId, const Json& records, const std::string& at);
     // Sets which rows of a save a layer known by its texts holds and has already, and which of
     // its rows the save keeps.
     static void matchStoredRows(const ServerLayer& stored, const std::vector<RecordRow>& rows,
@@ -198,6 +215,7 @@ private:
     // Holds the layer unless it is too large to keep decoded.
     void hold(const std::string& outletId, std::int64_t dataVersion, ServerLayer layer);
 
+    std::string m_path;
     std::unique_ptr<SqliteConnection> m_connection;
     bool m_encrypted;
     std::optional<SetAsideDatabase> m_setAside;

@@ -16,21 +16,26 @@ Json decode(std::string_view text) {
 std::optional<OfflineApplied> LocalStore::applyOffline(const OfflineCommand& command,
                                                        const DecideOffline& decide, Instant now) {
     Transaction transaction(*m_connection);
-    if (std::optional<Json> stored = storedResult(command.idempotencyKey))
-        return OfflineApplied{std::move(*stored), true};
-    ServerLayer unheld;
-    ServerLayer* layer = serverLayer(command.outletId, unheld);
-    if (!layer)
+    if (std::optional<Json> stored = storedResult(command.idempotencyKey)) {
+        // Answered as the first time, with the order it named as it stands now.
+        OfflineApplied repeated{
+            std::move(*stored), true, {}, revision(command.outletId).value_or(0)};
+        const std::string orderId = label(repeated.result.value("orderId", Json()));
+        if (!orderId.empty()) {
+            if (std::optional<Json> order = localRow(command.outletId, "orders", orderId))
+                repeated.records.emplace_back("orders", std::move(*order));
+        }
+        return repeated;
+    }
+    const std::optional<Json> basis = selectedWorkspace(command.outletId, command.reads);
+    if (!basis)
         return std::nullopt;
     const std::string deviceId = keptDeviceId(command.newDeviceId);
     std::string localNumber;
     if (command.takesOrderNumber)
         localNumber = "OFF-" + deviceId + "-" + std::to_string(drawOrderNumber());
 
-    OfflineEffect effect;
-    readLayer(*layer, readLocalRows(command.outletId), [&](const Json& workspace) {
-        effect = decide(OfflineBasis{workspace, deviceId, localNumber});
-    });
+    OfflineEffect effect = decide(OfflineBasis{*basis, deviceId, localNumber});
     const std::int64_t seq = queueOffline(command, effect, now);
     m_connection
         ->prepare("INSERT INTO offline_changes (idempotency_key, outlet_id, seq, result, "
@@ -47,8 +52,10 @@ std::optional<OfflineApplied> LocalStore::applyOffline(const OfflineCommand& com
         const auto& [orderId, text] = *effect.ticket;
         addPrintJob(text, kitchenJobId(orderId), orderId, command.outletId, now);
     }
+    const std::int64_t storedRevision = revision(command.outletId).value_or(0);
     transaction.commit();
-    return OfflineApplied{std::move(effect.result), false};
+    return OfflineApplied{std::move(effect.result), false, std::move(effect.records),
+                          storedRevision};
 }
 
 std::optional<Json> LocalStore::storedResult(const std::string& idempotencyKey) {

@@ -3,6 +3,7 @@
 #include "core/records.h"
 #include "offline/local_store.h"
 
+#include <algorithm>
 #include <set>
 #include <unordered_map>
 
@@ -245,16 +246,6 @@ std::optional<Json> LocalStore::loadWorkspace(const std::string& outletId) {
     return merged(*layer, layer != &unheld, readLocalRows(outletId));
 }
 
-bool LocalStore::readWorkspace(const std::string& outletId,
-                               const std::function<void(const Json&)>& read) {
-    ServerLayer unheld;
-    ServerLayer* layer = serverLayer(outletId, unheld);
-    if (!layer)
-        return false;
-    readLayer(*layer, readLocalRows(outletId), read);
-    return true;
-}
-
 std::shared_ptr<const Json> LocalStore::sharedWorkspace(const std::string& outletId) {
     const std::int64_t version = dataVersion();
     if (m_shared && m_shared->outletId == outletId && m_shared->dataVersion == version)
@@ -273,6 +264,48 @@ std::shared_ptr<const Json> LocalStore::sharedWorkspace(const std::string& outle
                                   : std::make_shared<const Json>(merged(*layer, held, localRows));
     m_shared = SharedCopy{outletId, version, std::move(workspace)};
     return m_shared->workspace;
+}
+
+std::optional<Json> LocalStore::selectedWorkspace(const std::string& outletId,
+                                                  const RecordSelection& selection) {
+    Statement outlet = m_connection->prepare("SELECT envelope FROM outlets WHERE outlet_id = ?1");
+    outlet.bind(1, outletId);
+    if (!outlet.step())
+        return std::nullopt;
+    Json envelope = decode(outlet.textView(0));
+    std::vector<RecordRow> serverRows;
+    std::vector<RecordRow> localRows;
+    readSelectedRows(outletId, "server", selection, serverRows);
+    readSelectedRows(outletId, "local", selection, localRows);
+    return mergeWorkspace(std::move(envelope), std::move(serverRows), localRows);
+}
+
+void LocalStore::readSelectedRows(const std::string& outletId, const char* origin,
+                                  const RecordSelection& selection, std::vector<RecordRow>& rows) {
+    Statement collection = m_connection->prepare(
+        "SELECT collection, id, position, data FROM records WHERE outlet_id = ?1 "
+        "AND collection = ?2 AND origin = ?3 ORDER BY position");
+    collection.bind(1, outletId).bind(3, origin);
+    for (const std::string& name : selection.collections) {
+        collection.bind(2, name);
+        readRows(collection, rows);
+        collection.reset();
+    }
+    // One run per collection, as merging expects: the records grouped by their collection.
+    std::vector<std::pair<std::string, std::string>> records = selection.records;
+    std::ranges::sort(records);
+    records.erase(std::unique(records.begin(), records.end()), records.end());
+    Statement record = m_connection->prepare(
+        "SELECT collection, id, position, data FROM records WHERE outlet_id = ?1 "
+        "AND collection = ?2 AND id = ?3 AND origin = ?4");
+    record.bind(1, outletId).bind(4, origin);
+    for (const auto& [name, id] : records) {
+        if (std::ranges::find(selection.collections, name) != selection.collections.end())
+            continue;
+        record.bind(2, name).bind(3, id);
+        readRows(record, rows);
+        record.reset();
+    }
 }
 
 const Json& LocalStore::recordAt(const ServerLayer& layer, std::size_t row) {
@@ -307,25 +340,6 @@ void LocalStore::place(ServerLayer& layer) {
         layer.placed.push_back(&(*records)[i - first]);
     }
     layer.workspace = std::move(workspace);
-}
-
-void LocalStore::unplace(ServerLayer& layer) {
-    if (!layer.workspace)
-        return;
-    for (std::size_t i = 0; i < layer.rows.size(); ++i)
-        layer.rows[i].data = *layer.placed[i];
-    layer.workspace.reset();
-    layer.placed.clear();
-}
-
-void LocalStore::readLayer(ServerLayer& layer, const std::vector<RecordRow>& localRows,
-                           const std::function<void(const Json&)>& read) {
-    if (layer.workspace && localRows.empty()) {
-        read(*layer.workspace);
-        return;
-    }
-    unplace(layer);
-    readMergedWorkspace(layer.envelope, layer.rows, localRows, read);
 }
 
 std::shared_ptr<const Json> LocalStore::refreshWorkspace(const std::string& outletId,

@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,6 +10,15 @@
 #include <vector>
 
 namespace brovana {
+
+// The records an offline command or quote is decided on, so that it reads these and not the
+// outlet's whole history: whole collections (the menu, combos, taxes) and single records by id
+// (the order a payment pays).
+struct RecordSelection {
+    std::vector<std::string> collections;
+    // (collection, id) pairs.
+    std::vector<std::pair<std::string, std::string>> records;
+};
 
 // A command taken offline, as the local database applies it: in one transaction, so that a
 // failure or a stopped program leaves all of it or none of it.
@@ -25,10 +35,13 @@ struct OfflineCommand {
     // The data an attempt to send the command directly sent under its key, when that attempt
     // may have reached the server: the entry is sent again with exactly this data.
     std::optional<Json> sentData;
+    // What the command is decided on.
+    RecordSelection reads;
 };
 
-// What a command is decided on: the stored workspace with its local rows, the terminal
-// identifier, and the local order number drawn for it (empty when none was).
+// What a command is decided on: the stored workspace with its local rows, holding only what the
+// command's selection names besides the outlet's settings and user; the terminal identifier,
+// and the local order number drawn for it (empty when none was).
 struct OfflineBasis {
     const Json& workspace;
     std::string deviceId;
@@ -60,6 +73,10 @@ using DecideOffline = std::function<OfflineEffect(const OfflineBasis& basis)>;
 struct OfflineApplied {
     Json result;
     bool repeated = false;
+    // The (collection, record) pairs the command wrote into the local layer (when repeated, the
+    // local row of the order its result names), and the revision of the outlet's stored copy.
+    std::vector<std::pair<std::string, Json>> records;
+    std::int64_t revision = 0;
 };
 
 // An outbox entry taken for sending: its data as it stands now, and whether this push took it

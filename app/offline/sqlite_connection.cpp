@@ -86,6 +86,10 @@ void Statement::run() {
     sqlite3_reset(m_statement);
 }
 
+void Statement::reset() {
+    sqlite3_reset(m_statement);
+}
+
 bool Statement::isNull(int column) const {
     return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
 }

@@ -49,6 +49,8 @@ public:
     bool step();
     // Runs the statement to its end and resets it, keeping the bindings.
     void run();
+    // Ends the current run, keeping the bindings, so that the statement can be bound again.
+    void reset();
 
     bool isNull(int column) const;
     bool isInteger(int column) const;

@@ -3,7 +3,6 @@
 #include "core/records.h"
 
 #include <cmath>
-#include <functional>
 #include <map>
 #include <string_view>
 #include <unordered_map>
@@ -134,16 +133,9 @@ SplitWorkspace splitWorkspace(Json envelope) {
 
 namespace {
 
-// Where the records of server rows went in a merged workspace: per collection, the row and the
-// index it has in the collection's merged records.
-struct TakenRecords {
-    std::string collection;
-    std::vector<std::pair<std::size_t, std::size_t>> rowAndIndex;
-};
-
-// mergeWorkspace, moving the records out of serverRows; taken, when given, learns where they went.
+// mergeWorkspace, moving the records out of serverRows.
 Json merge(Json storedEnvelope, std::vector<RecordRow>& serverRows,
-           const std::vector<RecordRow>& localRows, std::vector<TakenRecords>* taken) {
+           const std::vector<RecordRow>& localRows) {
     Json db = Json::object();
     if (storedEnvelope.is_object()) {
         if (const auto scalars = storedEnvelope.find("dbScalars");
@@ -183,11 +175,6 @@ Json merge(Json storedEnvelope, std::vector<RecordRow>& serverRows,
             if (row.data.is_object() && row.data.value("localOnly", Json()) == true)
                 records.push_back(row.data);
         }
-        TakenRecords* moved = nullptr;
-        if (taken && serverGroup.end > serverGroup.begin) {
-            moved = &taken->emplace_back(TakenRecords{std::string(name), {}});
-            moved->rowAndIndex.reserve(serverGroup.end - serverGroup.begin);
-        }
         for (std::size_t i = serverGroup.begin; i < serverGroup.end; ++i) {
             Json& record = serverRows[i].data;
             const std::string id = localById.empty() ? std::string() : recordId(record);
@@ -196,8 +183,6 @@ Json merge(Json storedEnvelope, std::vector<RecordRow>& serverRows,
                 records.push_back(*replacement->second);
                 continue;
             }
-            if (moved)
-                moved->rowAndIndex.emplace_back(i, records.size());
             records.push_back(std::move(record));
         }
         db[std::string(name)] = std::move(merged);
@@ -210,33 +195,11 @@ Json merge(Json storedEnvelope, std::vector<RecordRow>& serverRows,
 
 Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
                     const std::vector<RecordRow>& localRows) {
-    return merge(std::move(storedEnvelope), serverRows, localRows, nullptr);
+    return merge(std::move(storedEnvelope), serverRows, localRows);
 }
 
 Json moveIntoWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows) {
-    return merge(storedEnvelope, serverRows, {}, nullptr);
-}
-
-void readMergedWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows,
-                         const std::vector<RecordRow>& localRows,
-                         const std::function<void(const Json&)>& read) {
-    std::vector<TakenRecords> taken;
-    Json merged = merge(storedEnvelope, serverRows, localRows, &taken);
-    const auto giveBack = [&] {
-        Json& db = merged["db"];
-        for (const TakenRecords& collection : taken) {
-            Json& records = db[collection.collection];
-            for (const auto& [row, index] : collection.rowAndIndex)
-                serverRows[row].data = std::move(records[index]);
-        }
-    };
-    try {
-        read(merged);
-    } catch (...) {
-        giveBack();
-        throw;
-    }
-    giveBack();
+    return merge(storedEnvelope, serverRows, {});
 }
 
 } // namespace brovana

@@ -3,7 +3,6 @@
 #include "core/json.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,11 +48,5 @@ Json mergeWorkspace(Json storedEnvelope, std::vector<RecordRow> serverRows,
 // (their data is left null). The record of serverRows[i] is at its collection's index i minus
 // the index of the collection's first row.
 Json moveIntoWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows);
-
-// Calls read with what mergeWorkspace gives, built by moving the records of serverRows in and
-// back out again afterwards, also when read throws: only the local rows are copied.
-void readMergedWorkspace(const Json& storedEnvelope, std::vector<RecordRow>& serverRows,
-                         const std::vector<RecordRow>& localRows,
-                         const std::function<void(const Json&)>& read);
 
 } // namespace brovana

@@ -21,6 +21,22 @@ namespace {
 
 constexpr int tableCardHeight = 124;
 
+// The page data's orders in place, or an empty array.
+const Json& ordersOf(const Json& pageData) {
+    static const Json none = Json::array();
+    const auto orders = pageData.find("orders");
+    return orders != pageData.end() && orders->is_array() ? *orders : none;
+}
+
+// What the floor shows of the orders, as text: the floor is rebuilt when it changes.
+std::string statesKey(const TableStates& states) {
+    std::string key;
+    for (const auto& [table, state] : states)
+        key += table + ':' + std::to_string(state.activeOrders) + ':' +
+               std::to_string(state.outstanding) + ';';
+    return key;
+}
+
 QString qs(const std::string& text) {
     return QString::fromStdString(text);
 }
@@ -71,7 +87,7 @@ BoardHost workspaceBoardHost(NativeWorkspace& workspace, RecordsView& records) {
         },
         .openDetails = [&records](const Json& record) { records.openDetails(record); },
         .money = [&workspace](const Json& amount) { return workspace.money(amount); },
-        .orders = [&workspace] { return workspace.pageData().value("orders", Json::array()); },
+        .orders = [&workspace]() -> const Json& { return ordersOf(workspace.pageData()); },
     };
 }
 
@@ -87,8 +103,8 @@ ServiceBoard::ServiceBoard(std::string kind, BoardHost host, QWidget* parent)
 }
 
 void ServiceBoard::setRows(const Json& rows) {
-    const Json orders = m_kind == "tables" ? m_host.orders() : Json();
-    std::string key = rows.dump() + orders.dump();
+    const TableStates states = m_kind == "tables" ? tableStates(m_host.orders()) : TableStates();
+    std::string key = rows.dump() + statesKey(states);
     if (key == m_key)
         return;
     m_key = std::move(key);
@@ -98,7 +114,7 @@ void ServiceBoard::setRows(const Json& rows) {
         m_content->deleteLater();
     }
     if (m_kind == "tables")
-        m_content = tableFloor(rows, orders);
+        m_content = tableFloor(rows, states);
     else if (m_kind == "calendar")
         m_content = calendar(rows);
     else
@@ -156,18 +172,17 @@ QWidget* ServiceBoard::statusCard(const Json& record) {
     return card;
 }
 
-QWidget* ServiceBoard::tableFloor(const Json& rows, const Json& orders) {
+QWidget* ServiceBoard::tableFloor(const Json& rows, const TableStates& states) {
     auto* floor = new QWidget;
     floor->setObjectName(QStringLiteral("board-floor"));
     auto* flow = new ui::FlowLayout(floor, 12);
     for (const Json& table : rows)
-        flow->addWidget(tableCard(table, orders));
+        flow->addWidget(tableCard(table, tableState(states, table)));
     return floor;
 }
 
-QWidget* ServiceBoard::tableCard(const Json& table, const Json& orders) {
+QWidget* ServiceBoard::tableCard(const Json& table, const TableState& state) {
     const auto scheme = ui::ColorScheme::brovana();
-    const TableState state = tableState(table, orders);
     auto* card = new ui::ActionCard(nullptr, 14);
     card->setObjectName(QStringLiteral("board-table"));
     card->setProperty("active", state.active());

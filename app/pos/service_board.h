@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/json.h"
+#include "pos/service_boards.h"
 #include "records/records_view.h"
 
 #include <functional>
@@ -18,8 +19,8 @@ struct BoardHost {
     std::function<QWidget*(const Json& record)> actions;
     std::function<void(const Json& record)> openDetails;
     std::function<std::string(const Json& amount)> money;
-    // The workspace's whole orders collection (read by the table floor).
-    std::function<Json()> orders;
+    // The workspace's orders collection, read in place by the table floor.
+    std::function<const Json&()> orders;
 };
 
 // The host of a board on a workspace page: the row action bar of the record commands, the
@@ -43,8 +44,8 @@ public:
 private:
     QWidget* statusBoard(const Json& rows);
     QWidget* statusCard(const Json& record);
-    QWidget* tableFloor(const Json& rows, const Json& orders);
-    QWidget* tableCard(const Json& table, const Json& orders);
+    QWidget* tableFloor(const Json& rows, const TableStates& states);
+    QWidget* tableCard(const Json& table, const TableState& state);
     QWidget* calendar(const Json& rows);
 
     std::string m_kind;

@@ -71,19 +71,30 @@ std::vector<std::string> itemLines(const Json& order) {
     return lines;
 }
 
-TableState tableState(const Json& table, const Json& orders) {
-    TableState state;
-    const std::string id = label(table.value("id", Json()));
-    for (const Json& order : records(orders)) {
-        const std::string status = statusOf(order);
-        if (label(order.value("table", Json())) != id ||
-            std::ranges::find(closedOrderStatuses, status) != closedOrderStatuses.end())
+TableStates tableStates(const Json& orders) {
+    TableStates states;
+    if (!orders.is_array())
+        return states;
+    for (const Json& order : orders) {
+        if (!order.is_object())
             continue;
-        state.activeOrders.push_back(order);
+        // Orders at no table (takeaway, delivery) belong to none, not to a table without an id.
+        const auto table = order.find("table");
+        const std::string tableId = table == order.end() ? std::string() : label(*table);
+        if (tableId.empty() ||
+            std::ranges::find(closedOrderStatuses, statusOf(order)) != closedOrderStatuses.end())
+            continue;
+        TableState& state = states[tableId];
+        ++state.activeOrders;
         state.outstanding +=
             number(order.value("total", Json())) - number(order.value("paidAmount", Json()));
     }
-    return state;
+    return states;
+}
+
+TableState tableState(const TableStates& states, const Json& table) {
+    const auto state = states.find(label(table.value("id", Json())));
+    return state == states.end() ? TableState{} : state->second;
 }
 
 std::string tableSeatsLine(const Json& table) {
@@ -93,8 +104,7 @@ std::string tableSeatsLine(const Json& table) {
 }
 
 std::string tableOrdersLine(const TableState& state) {
-    return state.active() ? std::to_string(state.activeOrders.size()) + " active orders"
-                          : "Available";
+    return state.active() ? std::to_string(state.activeOrders) + " active orders" : "Available";
 }
 
 std::string calendarDateText(const Json& row) {

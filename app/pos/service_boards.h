@@ -2,6 +2,7 @@
 
 #include "core/json.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,14 +29,19 @@ std::string columnHeader(const BoardColumn& column);
 // entries only; a numeric qty without a trailing ".0".
 std::vector<std::string> itemLines(const Json& order);
 
-// A table on the floor: its active orders (every order of the workspace at this table that is
-// not "Completed", "Cancelled" or "Voided") and what they still owe (total − paidAmount).
+// A table on the floor: how many active orders it has (orders at this table that are not
+// "Completed", "Cancelled" or "Voided") and what they still owe (total − paidAmount).
 struct TableState {
-    Json activeOrders = Json::array();
+    std::size_t activeOrders = 0;
     double outstanding = 0;
-    bool active() const { return !activeOrders.empty(); }
+    bool active() const { return activeOrders > 0; }
+    bool operator==(const TableState&) const = default;
 };
-TableState tableState(const Json& table, const Json& orders);
+// The tables with active orders, by table id, from one pass over the orders.
+using TableStates = std::map<std::string, TableState, std::less<>>;
+TableStates tableStates(const Json& orders);
+// The state of a table: no active orders when it has none in states.
+TableState tableState(const TableStates& states, const Json& table);
 // "Window · 4 seats"; the area is left out when there is none.
 std::string tableSeatsLine(const Json& table);
 // "2 active orders", or "Available".

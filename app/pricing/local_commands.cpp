@@ -53,11 +53,6 @@ std::optional<Json> findOrder(const Json& db, const Json& wanted) {
     return std::nullopt;
 }
 
-const Json& orderIdOf(const Json& data) {
-    const Json& orderId = member(data, "orderId");
-    return orderId.is_null() ? member(data, "id") : orderId;
-}
-
 double paymentsTotal(const Json& payments) {
     double sum = 0;
     for (const Json& payment : records(payments))
@@ -138,7 +133,7 @@ LocalChange orderUpdate(Json order) {
 }
 
 LocalChange payOrder(const CommandContext& c) {
-    std::optional<Json> order = findOrder(c.db, orderIdOf(c.data));
+    std::optional<Json> order = findOrder(c.db, commandOrderId(c.data));
     if (!order)
         return {Json{{"offline", true}}, {}, std::nullopt, std::nullopt};
     const double paid = number((*order)["paidAmount"]) + paymentsTotal(member(c.data, "payments"));
@@ -150,7 +145,7 @@ LocalChange payOrder(const CommandContext& c) {
 }
 
 LocalChange changeStatus(const CommandContext& c, std::optional<std::string> fixedStatus) {
-    std::optional<Json> order = findOrder(c.db, orderIdOf(c.data));
+    std::optional<Json> order = findOrder(c.db, commandOrderId(c.data));
     if (!order)
         return {Json{{"offline", true}}, {}, std::nullopt, std::nullopt};
     const Json& requested = member(c.data, "status");
@@ -175,6 +170,11 @@ const std::map<std::string, Handler>& handlers() {
 }
 
 } // namespace
+
+const Json& commandOrderId(const Json& data) {
+    const Json& orderId = member(data, "orderId");
+    return orderId.is_null() ? member(data, "id") : orderId;
+}
 
 LocalChange applyOfflineCommand(const std::string& command, const Json& data, const Json& db,
                                 const std::string& localOrderNumber, Instant at, const Json& user) {

@@ -22,6 +22,10 @@ struct LocalChange {
     std::optional<Json> kitchenOrder;
 };
 
+// The order that "order.pay", "order.status" and "order.cancel" name: the data's "orderId", else
+// its "id".
+const Json& commandOrderId(const Json& data);
+
 // Applies an order command ("order.create", "order.pay", "order.status", "order.cancel") to a
 // copy of the local workspace data; any other command is acknowledged as queued with no local
 // change. localOrderNumber is only used by "order.create". Refuses with std::invalid_argument

@@ -120,18 +120,16 @@ const Json& objectMember(const Json& value, const char* key) {
     return member != value.end() && member->is_object() ? *member : empty;
 }
 
-// A workspace answered from the local copy: `offline` true, and the command's result when there
-// is one. Its members move into a new object sized for them all, as an ordered object that grows
-// copies what it holds (the whole workspace among it).
-Json markedOffline(Json workspace, std::optional<Json> result = std::nullopt) {
+// A workspace answered from the local copy, `offline` true. Its members move into a new object
+// sized for them all, as an ordered object that grows copies what it holds (the whole workspace
+// among it).
+Json markedOffline(Json workspace) {
     Json marked = Json::object();
     Json::object_t& members = marked.get_ref<Json::object_t&>();
-    members.reserve(workspace.size() + 2);
+    members.reserve(workspace.size() + 1);
     for (auto& [key, value] : workspace.items())
         members.emplace_back(key, std::move(value));
     marked["offline"] = true;
-    if (result)
-        marked["result"] = std::move(*result);
     return marked;
 }
 
@@ -168,6 +166,40 @@ OfflineEffect offlineEffect(const std::string& name, const Json& data, const Jso
     }
     effect.records = std::move(change.records);
     return effect;
+}
+
+// What the local estimate reads besides the outlet's settings: the dishes, combos and taxes.
+RecordSelection pricingReads() {
+    return {{"menu", "combos", "taxes"}, {}};
+}
+
+// What an offline command is decided on: the pricing of a new order, or the order it names.
+RecordSelection commandReads(const std::string& name, const Json& data, const Json& callerData) {
+    if (name == "order.create")
+        return pricingReads();
+    RecordSelection reads;
+    for (const Json* named : {&data, &callerData}) {
+        const Json& orderId = commandOrderId(*named);
+        if (!orderId.is_null())
+            reads.records.emplace_back("orders", label(orderId));
+    }
+    return reads;
+}
+
+// The acknowledgement of a change applied offline: `offline` and the result, and under "db" the
+// stored copy's revision with only the records the change wrote, which "changedOnly" tells.
+Json offlineAcknowledgement(OfflineApplied applied) {
+    Json db = {{"revision", applied.revision}};
+    for (auto& [collection, record] : applied.records) {
+        Json& changed = db[collection];
+        if (!changed.is_array())
+            changed = Json::array();
+        changed.push_back(std::move(record));
+    }
+    return {{"db", std::move(db)},
+            {"offline", true},
+            {"changedOnly", true},
+            {"result", std::move(applied.result)}};
 }
 
 // Below this, a database cannot make its journal or shared-memory file, which SQLite reports as
@@ -379,13 +411,23 @@ QCoro::Task<std::shared_ptr<const Json>> OfflineFirstApi::readWorkspace(std::str
         if (!self)
             throw ApiException::connectivity();
         const std::string path =
-            stored ? std::string(restaurantPath) + "?since=" + std::to_string(*stored)
-                   : std::string(restaurantPath);
+            stored ? restaurantPathSince(*stored) : std::string(restaurantPath);
         ServerAnswer answer =
             co_await fromServer(TovikApi::request(path, outletRequestNow(outletId)));
         if (answer.failure) {
             failure = std::move(answer.failure);
             break;
+        }
+        if (stored && answer.value.contains("changes")) {
+            // What changed since the stored copy; when it does not apply to that copy, the whole
+            // outlet is read again.
+            std::shared_ptr<const Json> workspace =
+                co_await m_database->refreshWithChanges(outletId, std::move(answer.value));
+            if (workspace)
+                co_return workspace;
+            if (!self)
+                throw ApiException::connectivity();
+            continue;
         }
         const bool unchanged = stored && answer.value.value("unchanged", Json()) == Json(true);
         std::optional<Json> envelope;
@@ -411,23 +453,17 @@ QCoro::Task<Json> OfflineFirstApi::quote(std::string outletId, Json body) {
     if (!answer.failure)
         co_return std::move(answer.value);
     fallBackOrThrow(*answer.failure);
-    // Priced where the database holds the workspace: a copy of a large outlet per quote would
-    // cost more than the pricing.
-    auto quote = std::make_shared<Json>();
+    // Priced from the dishes, combos and taxes alone: the outlet's history is not read.
+    const std::optional<Json> workspace =
+        co_await m_database->selectedWorkspace(outletId, pricingReads());
+    if (!workspace)
+        throw ApiException(text::outletNotSaved);
     const Json draft = record(record(body.value("data", Json())).value("draft", Json()));
-    bool stored = false;
     try {
-        QCoro::Task<bool> pricing =
-            m_database->readWorkspace(outletId, [quote, draft](const Json& workspace) {
-                *quote = estimateQuote(objectMember(workspace, "db"), draft);
-            });
-        stored = co_await std::move(pricing);
+        co_return Json{{"quote", estimateQuote(objectMember(*workspace, "db"), draft)}};
     } catch (const std::invalid_argument& refusal) {
         throw ApiException(refusal.what(), 422);
     }
-    if (!stored)
-        throw ApiException(text::outletNotSaved);
-    co_return Json{{"quote", std::move(*quote)}};
 }
 
 QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
@@ -502,9 +538,9 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         .newDeviceId = newDeviceId(),
         .takesOrderNumber = name == "order.create",
         .sentData = mayHaveReachedServer && key ? std::optional<Json>(data) : std::nullopt,
+        .reads = commandReads(name, data, record(body.value("data", Json()))),
     };
-    // Decided on the worker thread from the workspace where the database holds it: it uses
-    // only copies.
+    // Decided on the worker thread from the records the command reads: it uses only copies.
     DecideOffline decide = [name, data, callerData = record(body.value("data", Json())),
                             at](const OfflineBasis& basis) {
         return offlineEffect(name, data, callerData, at, basis);
@@ -526,18 +562,13 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         throw ApiException::connectivity();
     co_await m_sync->refreshCounts();
 
-    // The change is stored already: an outlet gone meanwhile (only another connection to the
-    // file can remove one) fails the request as any failure after storing does.
-    std::optional<Json> acknowledgement = co_await m_database->loadWorkspace(outletId);
-    if (!acknowledgement)
-        throw ApiException(text::outletNotSaved);
     // A payment's order that the local copy holds under neither name (sent, and the server's
     // copy with it not saved yet) is named as the payment names it: so the server holds it.
-    Json result = std::move(applied->result);
+    Json& result = applied->result;
     if (name == "order.pay" && result.is_object() && !result.contains("orderId") &&
         data.contains("orderId"))
         result["orderId"] = data["orderId"];
-    co_return markedOffline(std::move(*acknowledgement), std::move(result));
+    co_return offlineAcknowledgement(std::move(*applied));
 }
 
 std::string OfflineFirstApi::newDeviceId() {

@@ -399,9 +399,7 @@ QCoro::Task<void> SyncEngine::pullOnce(std::string outletId) {
     const std::optional<std::int64_t> revision = co_await m_database.revision(outletId);
     if (!self)
         co_return;
-    const std::string path =
-        revision ? std::string(restaurantPath) + "?since=" + std::to_string(*revision)
-                 : restaurantPath;
+    const std::string path = revision ? restaurantPathSince(*revision) : restaurantPath;
     std::string text = co_await remote(path, outletRequest(outletId));
     if (!self)
         co_return;
@@ -410,10 +408,24 @@ QCoro::Task<void> SyncEngine::pullOnce(std::string outletId) {
     if (!self)
         co_return;
     markOnline(true);
-    if (answer.value("unchanged", Json()) == Json(true))
+    if (answer.value("unchanged", Json()) == Json(true)) {
         co_await m_database.touchOutlet(outletId);
-    else
+    } else if (answer.contains("changes")) {
+        // Changes that do not apply to the stored copy (another program saved it meanwhile):
+        // the whole outlet, read again.
+        if (!co_await m_database.applyServerChanges(outletId, std::move(answer))) {
+            std::string whole = co_await remote(restaurantPath, outletRequest(outletId));
+            if (!self)
+                co_return;
+            QCoro::Task<Json> parsingWhole = parseAnswerText(std::move(whole));
+            Json workspace = requireObject(co_await std::move(parsingWhole));
+            if (!self)
+                co_return;
+            co_await m_database.saveWorkspace(outletId, std::move(workspace));
+        }
+    } else {
         co_await m_database.saveWorkspace(outletId, std::move(answer));
+    }
     if (self)
         co_await m_database.clearSyncedLocalRows(outletId);
 }

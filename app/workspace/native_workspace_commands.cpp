@@ -31,6 +31,11 @@ std::string staffName(const Json& people, const Json& data) {
     return staffId;
 }
 
+// The acknowledgement of a change applied offline, which holds only what the change wrote.
+bool appliedOffline(const Json& answer) {
+    return atPath(answer, "changedOnly") == true;
+}
+
 } // namespace
 
 QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
@@ -55,7 +60,8 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     try {
         answer = std::make_shared<const Json>(co_await sender->send(
             platform ? "/api/platform" : "/api/restaurant", std::move(body), outletId));
-        if (self && source == "restaurant" && outletId)
+        // Only the server's answers tell the user's access; a change applied offline does not.
+        if (self && source == "restaurant" && outletId && !appliedOffline(*answer))
             *m_session = m_services.api.reconcileWorkspaceAccess(*m_session, *answer);
     } catch (const ApiException& error) {
         failure = error;
@@ -80,6 +86,15 @@ QCoro::Task<Json> NativeWorkspace::command(std::string name, Json data) {
     // The answer is newer than any load still on its way: that load's result is dropped.
     ++m_loadNumber;
     m_loading = false;
+    if (appliedOffline(*answer)) {
+        // Applied offline: the answer holds only what changed. The register shows no history;
+        // other pages read the stored copy again, off this thread.
+        if (outletId && m_page && m_page->kind != "pos")
+            launch(showStoredCopy(m_loadNumber, *outletId));
+        setBusy(false);
+        launch(refreshRecoveryCount());
+        co_return result;
+    }
     if (source == "restaurant" && outletId) {
         QCoro::Task<std::string> copying =
             m_offlineCopies->write(m_services.api.serverUrl(), *m_session, *outletId, answer);

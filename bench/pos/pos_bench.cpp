@@ -1,11 +1,12 @@
 // The register's figures: filtering a 2,000-dish menu per keystroke, adding a line to a 50-line
-// cart, and reviewing and placing an offline order on a 10,000-order outlet. Run from a Release
-// build:
+// cart, and reviewing and placing an offline order on outlets of 1,000 to 100,000 orders. Run from
+// a Release build:
 //   build-bench/bin/pos_bench
 #include "core/money.h"
 #include "core/records.h"
 #include "offline/local_database.h"
 #include "order_records.h"
+#include "outlet_sizes.h"
 #include "pos/menu_grid.h"
 #include "pos/native_register.h"
 #include "pos/order_panel.h"
@@ -209,21 +210,21 @@ bool reviewedOffline(benchmark::State& state, NativeRegister& pos) {
     return pos.quoteIsEstimate();
 }
 
-// Thirty runs on an outlet of 10,000 orders, by the wall clock and all threads' processor time.
+// Ten runs on each outlet size (BROVANA_BENCH_ORDERS), by the wall clock and all threads'
+// processor time.
 void onBusyOutlet(benchmark::internal::Benchmark* benchmark) {
-    benchmark->Arg(10000)
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(30)
+    bench::forEachOutletSize(benchmark);
+    benchmark->Unit(benchmark::kMillisecond)
+        ->Iterations(10)
         ->UseRealTime()
         ->MeasureProcessCPUTime();
 }
 
-// "Place order" to the confirmation for an offline order on an outlet of 10,000 orders of about
-// 1 KB: the change recorded before it is sent, the failed attempt to reach the server, the local
-// estimate, records, outbox entry and kitchen ticket, the answer's copy of the workspace, the
-// workspace's offline copy and page data, and the register emptied. Ringing up the line and the
-// review are not timed. The outbox grows by one order per iteration, as on a terminal left
-// offline.
+// "Place order" to the confirmation for an offline order on an outlet of orders of about 1 KB:
+// the change recorded before it is sent, the failed attempt to reach the server, the local
+// estimate, records, outbox entry and kitchen ticket, the answer, and the register emptied.
+// Ringing up the line and the review are not timed. The outbox grows by one order per iteration,
+// as on a terminal left offline.
 void BM_PlaceOfflineOrder(benchmark::State& state) {
     OfflineTerminal terminal(static_cast<int>(state.range(0)));
     NativeRegister* const pos = terminal.registerOnPos(state);
@@ -244,7 +245,7 @@ void BM_PlaceOfflineOrder(benchmark::State& state) {
 }
 BENCHMARK(BM_PlaceOfflineOrder)->Apply(onBusyOutlet);
 
-// "Review" of a one-line order on an outlet of 10,000 orders with the server gone: the failed
+// "Review" of a one-line order on a busy outlet with the server gone: the failed
 // attempt to reach the server and the local estimate from the stored workspace. The line is rung
 // up untimed; the outbox stays as it is.
 void BM_ReviewOfflineOrder(benchmark::State& state) {

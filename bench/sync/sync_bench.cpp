@@ -4,6 +4,7 @@
 #include "core/records.h"
 #include "offline/local_database.h"
 #include "order_records.h"
+#include "outlet_sizes.h"
 #include "sync/offline_first_api.h"
 #include "sync/outlet_request.h"
 #include "temp_terminal.h"
@@ -44,9 +45,9 @@ QCoro::Task<std::optional<Json>> placed(OfflineFirstApi& api, Json body) {
     co_return std::nullopt;
 }
 
-// One offline "order.create" through the facade on an outlet of 10,000 orders of about 1 KB, from
-// the request to its answer: a failed attempt to reach the server, the local estimate, local
-// records, the outbox entry, the kitchen ticket and the answer's copy of the workspace. The
+// One offline "order.create" through the facade on outlets of orders of about 1 KB
+// (BROVANA_BENCH_ORDERS), from the request to its answer: a failed attempt to reach the server,
+// the local estimate, local records, the outbox entry, the kitchen ticket and the answer. The
 // outbox grows by one entry per iteration, as on a terminal left offline. Releasing the answer
 // is the caller's business and is counted apart (release_ms).
 void BM_OfflineOrderCreate(benchmark::State& state) {
@@ -71,7 +72,10 @@ void BM_OfflineOrderCreate(benchmark::State& state) {
     state.counters["release_ms"] =
         benchmark::Counter(released.count(), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_OfflineOrderCreate)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_OfflineOrderCreate)
+    ->Apply(bench::forEachOutletSize)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 #ifdef BROVANA_SANDBOX_EXECUTABLE
 QString startSandbox(QProcess& process, const QString& dataDir) {

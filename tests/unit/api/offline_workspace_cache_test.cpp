@@ -120,6 +120,37 @@ TEST_F(OfflineCache, WorkspaceRoundTripAddsTheSavingTime) {
     EXPECT_FALSE(cache.workspace(server, session(), "o2"));
 }
 
+// The saved copy keeps the newest 500 records of each history collection (the server lists them
+// oldest first) and every record made on this terminal; other collections whole.
+TEST_F(OfflineCache, TheSavedCopyKeepsOnlyTheNewestHistory) {
+    const auto numbered = [](const char* prefix, int count) {
+        Json records = Json::array();
+        for (int i = 0; i < count; ++i)
+            records.push_back({{"id", prefix + std::to_string(i)}});
+        return records;
+    };
+    Json busy = envelope();
+    Json& orders = busy["db"]["orders"];
+    orders = Json::array(
+        {{{"id", "OFF-2"}, {"localOnly", true}}, {{"id", "OFF-1"}, {"localOnly", true}}});
+    for (Json& order : numbered("S-", 600))
+        orders.push_back(std::move(order));
+    busy["db"]["payments"] = numbered("P-", 3);
+    busy["db"]["menu"] = numbered("m", 700);
+    cache.rememberWorkspace(server, session(), "o1", shared(busy));
+
+    const Json copy = *cache.workspace(server, session(), "o1");
+    const Json& saved = copy["db"]["orders"];
+    ASSERT_EQ(saved.size(), 502u);
+    EXPECT_EQ(saved[0]["id"], "OFF-2");
+    EXPECT_EQ(saved[1]["id"], "OFF-1");
+    EXPECT_EQ(saved[2]["id"], "S-100");
+    EXPECT_EQ(saved[501]["id"], "S-599");
+    EXPECT_EQ(copy["db"]["payments"], busy["db"]["payments"]);
+    EXPECT_EQ(copy["db"]["menu"], busy["db"]["menu"]);
+    EXPECT_EQ(copy["db"]["revision"], 7);
+}
+
 TEST_F(OfflineCache, TheSameSessionIsWrittenAgainOnlyAfterItWasForgottenOrItsWriteFailed) {
     const auto writes = [&](const std::string& token, const Json& session) {
         storage.entries.erase(sessionEntry);

@@ -183,10 +183,6 @@ TEST_F(LocalDatabaseTest, ADatabaseKeepingNoDecodedCopyReadsAndSavesAlike) {
         seen.push_back(await(db->loadWorkspace("o1"))->dump());
         await(db->putLocal("o1", "orders", {{"id", "2"}, {"total", 25}}));
         seen.push_back(await(db->sharedWorkspace("o1"))->dump());
-        auto inPlace = std::make_shared<std::string>();
-        await(db->readWorkspace("o1",
-                                [inPlace](const Json& workspace) { *inPlace = workspace.dump(); }));
-        seen.push_back(*inPlace);
         Json changed = envelope();
         changed["db"]["orders"][0]["total"] = 11;
         changed["db"]["revision"] = 43;
@@ -196,24 +192,6 @@ TEST_F(LocalDatabaseTest, ADatabaseKeepingNoDecodedCopyReadsAndSavesAlike) {
         return seen;
     };
     EXPECT_EQ(readings(false), readings(true));
-}
-
-TEST_F(LocalDatabaseTest, ReadingInPlaceSeesTheLoadedWorkspaceAndLeavesItWhole) {
-    auto db = open();
-    EXPECT_FALSE(await(db->readWorkspace("o1", [](const Json&) { ADD_FAILURE(); })));
-    await(db->saveWorkspace("o1", envelope()));
-    await(db->putLocal("o1", "orders", {{"id", "2"}, {"total", 25}}));
-    await(db->putLocal("o1", "orders", {{"id", "OFF-1"}, {"localOnly", true}}));
-    const Json loaded = *await(db->loadWorkspace("o1"));
-
-    auto seen = std::make_shared<Json>();
-    EXPECT_TRUE(
-        await(db->readWorkspace("o1", [seen](const Json& workspace) { *seen = workspace; })));
-    EXPECT_EQ(*seen, loaded);
-    EXPECT_THROW(await(db->readWorkspace(
-                     "o1", [](const Json&) { throw std::invalid_argument("Refused."); })),
-                 std::invalid_argument);
-    EXPECT_EQ(*await(db->loadWorkspace("o1")), loaded);
 }
 
 // One decoded workspace is handed out again while nothing it was built from changed, and a new

@@ -42,7 +42,7 @@ struct RecordedHost {
                 [](const Json& amount) {
                     return "INR " + QString::number(amount.get<double>(), 'f', 2).toStdString();
                 },
-            .orders = [this] { return orders; },
+            .orders = [this]() -> const Json& { return orders; },
         };
     }
 

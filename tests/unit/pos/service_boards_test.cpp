@@ -74,10 +74,16 @@ TEST(ServiceBoards, TableFloorCountsActiveOrdersAndWhatTheyOwe) {
         {{{"id", "T2"}, {"seats", "2"}}, 1, 0, "1 active orders", "2 seats"},
         {{{"id", "T3"}, {"area", "Patio"}}, 2, 420.5, "2 active orders", "Patio · 0 seats"},
         {{{"id", "T9"}}, 0, 0, "Available", "0 seats"},
+        // Takeaway orders carry no table or an empty one: no table without an id takes them.
+        {{{"name", "No id"}}, 0, 0, "Available", "0 seats"},
     };
+    Json withTakeaways = orders;
+    withTakeaways.push_back({{"status", "New"}, {"total", 50}});
+    withTakeaways.push_back({{"table", ""}, {"status", "New"}, {"total", 60}});
+    const TableStates states = tableStates(withTakeaways);
     for (const Case& c : cases) {
-        const TableState state = tableState(c.table, orders);
-        EXPECT_EQ(state.activeOrders.size(), c.active) << c.table.dump();
+        const TableState state = tableState(states, c.table);
+        EXPECT_EQ(state.activeOrders, c.active) << c.table.dump();
         EXPECT_DOUBLE_EQ(state.outstanding, c.outstanding) << c.table.dump();
         EXPECT_EQ(tableOrdersLine(state), c.ordersLine);
         EXPECT_EQ(tableSeatsLine(c.table), c.seatsLine);
