@@ -100,12 +100,15 @@ std::string plainBackup(const std::string& path) {
 // at path cannot pick up a stale journal of the old one. Answers the new path of the database.
 std::string moveAside(const std::string& path, Instant now) {
     const std::string aside = path + ".unreadable-" + std::to_string(epochMillis(now));
-    for (const char* companion : {"", "-journal", "-wal", "-shm", ".plain-backup", ".closed"}) {
+    for (const char* companion : {"", "-journal", "-wal", "-shm", ".plain-backup"}) {
         const std::filesystem::path from(path + companion);
         std::error_code error;
         if (std::filesystem::exists(from, error))
             std::filesystem::rename(from, aside + companion);
     }
+    // The note of how a program of ours closed it no longer stands for anything.
+    std::error_code ignored;
+    std::filesystem::remove(path + ".closed", ignored);
     return aside;
 }
 

@@ -125,7 +125,7 @@ void useEarlierOutboxLayout(DamagedTerminal& t) {
                     columns + ") SELECT " + columns +
                     " FROM outbox; DROP TABLE outbox; ALTER TABLE earlier RENAME TO outbox; "
                     "CREATE INDEX outbox_status ON outbox (outlet_id, status, seq); "
-                    "PRAGMA user_version = 2; COMMIT;");
+                    "DROP INDEX records_position; PRAGMA user_version = 2; COMMIT;");
 }
 
 // The local database is damaged in several ways. Each time the terminal starts, says what

@@ -54,9 +54,13 @@ ScriptedResponse FakeRestaurant::answer(const RecordedRequest& request) {
         return response;
     }
     reads.push_back(outletId + " " + target);
+    // A server without a journal of changes: it ignores "changes" and answers the whole outlet.
     const auto since = target.find("?since=");
+    const std::string sinceValue =
+        since == std::string::npos ? std::string()
+                                   : target.substr(since + 7, target.find('&', since) - since - 7);
     if (since != std::string::npos &&
-        target.substr(since + 7) == std::to_string(outlet(outletId)["revision"].get<int>()))
+        sinceValue == std::to_string(outlet(outletId)["revision"].get<int>()))
         return ScriptedResponse::json(200, {{"unchanged", true}});
     return ScriptedResponse::json(200, envelope(outletId));
 }

@@ -119,7 +119,7 @@ TEST_F(OfflineFirstApiTest, WorkspaceReadsAreConditionalOnTheCopyThisUserRead) {
     api->reconcileWorkspaceAccess(session(), stored());
 
     const std::shared_ptr<const Json> first = read();
-    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1");
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1&changes=1");
     EXPECT_EQ(*first, stored());
     EXPECT_EQ(read(), first) << "unchanged: the same object again";
 
@@ -129,7 +129,7 @@ TEST_F(OfflineFirstApiTest, WorkspaceReadsAreConditionalOnTheCopyThisUserRead) {
     run(api->database().markRejected(outbox().at(0).seq, "Refused."));
     run(api->database().putLocal("o1", "orders", {{"id", "L-1"}, {"localOnly", true}}));
     const std::shared_ptr<const Json> withLocalRow = read();
-    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1");
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1&changes=1");
     EXPECT_NE(withLocalRow, first);
     EXPECT_EQ(atPath(*withLocalRow, "db.orders").at(0).value("id", Json()), "L-1")
         << withLocalRow->dump();
@@ -138,11 +138,11 @@ TEST_F(OfflineFirstApiTest, WorkspaceReadsAreConditionalOnTheCopyThisUserRead) {
     server["revision"] = 2;
     server["orders"].push_back({{"id", "S-9"}, {"status", "New"}});
     const std::shared_ptr<const Json> changed = read();
-    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1");
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=1&changes=1");
     EXPECT_EQ(atPath(*changed, "db.revision"), 2);
     EXPECT_EQ(*changed, stored());
     read();
-    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=2");
+    EXPECT_EQ(lastRead(), "o1 /api/restaurant?since=2&changes=1");
 
     // The stored copy is another user's: read in full.
     Json other = session();
@@ -174,8 +174,8 @@ TEST_F(OfflineFirstApiTest, AReadWaitsForTheDownloadOfItsOutletRunningNow) {
 
     const std::vector<std::string> reads(restaurant.reads.begin() + long(before),
                                          restaurant.reads.end());
-    EXPECT_EQ(reads, (std::vector<std::string>{"o1 /api/restaurant?since=1",
-                                               "o1 /api/restaurant?since=2"}));
+    EXPECT_EQ(reads, (std::vector<std::string>{"o1 /api/restaurant?since=1&changes=1",
+                                               "o1 /api/restaurant?since=2&changes=1"}));
     EXPECT_EQ(atPath(*answer, "db.revision"), 2);
     EXPECT_EQ(*answer, *valueOf(api->database().loadWorkspace("o1")));
 }

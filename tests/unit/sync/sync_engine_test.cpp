@@ -277,7 +277,7 @@ TEST_F(SyncEngineTest, UnchangedPullKeepsTheStoredWorkspace) {
     restaurant.outlet("o1")["orders"].push_back({{"id", "S-99"}}); // same revision: not re-sent
     clock.advance(5s);
     run(engine().pull("o1"));
-    EXPECT_EQ(restaurant.reads.back(), "o1 /api/restaurant?since=1");
+    EXPECT_EQ(restaurant.reads.back(), "o1 /api/restaurant?since=1&changes=1");
     EXPECT_EQ(*QCoro::waitFor(api->database().loadWorkspace("o1")), before);
 }
 
