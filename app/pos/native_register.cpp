@@ -219,6 +219,7 @@ QCoro::Task<void> NativeRegister::place(bool paid) {
         m_quote.reset();
         m_details = Json::object();
         m_lastPlaced = orderId;
+        m_lastPlacedDue = !paid;
         if (m_prompts)
             m_prompts->notify(
                 QStringLiteral("Order %1 placed.").arg(QString::fromStdString(orderId)));
@@ -229,6 +230,15 @@ QCoro::Task<void> NativeRegister::place(bool paid) {
     }
     m_busy = false;
     emit orderChanged();
+}
+
+bool NativeRegister::canSplitLastPlaced() const {
+    return m_lastPlaced && m_lastPlacedDue && m_host.onSplit && !m_busy;
+}
+
+void NativeRegister::splitLastPlaced() {
+    if (canSplitLastPlaced())
+        m_host.onSplit(*m_lastPlaced);
 }
 
 void NativeRegister::switchPane(Pane pane) {

@@ -18,11 +18,13 @@ class RegisterPrompts;
 
 // What the screen that hosts a register gives it besides the catalogue: the lookup sources of
 // its forms, the operation that prices a draft, the one that places it (answering the result,
-// read for "orderId"), the money format, guest mode and the order details to start with.
+// read for "orderId"), the one that opens "Split bill" for a placed order (none where bills are
+// not split), the money format, guest mode and the order details to start with.
 struct RegisterHost {
     std::function<Json()> sources;
     std::function<QCoro::Task<Json>(Json draft)> onQuote;
     std::function<QCoro::Task<Json>(Json draft, double expectedTotal, Json payments)> onPlace;
+    std::function<void(const std::string& orderId)> onSplit;
     MoneyFormat money;
     bool guestMode = false;
     Json initialDetails = Json::object();
@@ -91,6 +93,9 @@ public:
     std::string orderSummary() const;
     // The id of the order placed last, until the next line is added.
     const std::optional<std::string>& lastPlaced() const { return m_lastPlaced; }
+    // True when the order placed last was sent with payment due and its bill can be split.
+    bool canSplitLastPlaced() const;
+    void splitLastPlaced();
 
 signals:
     // The dishes shown changed (catalogue, search or category).
@@ -123,6 +128,7 @@ private:
     bool m_busy = false;
     Pane m_pane = Pane::Menu;
     std::optional<std::string> m_lastPlaced;
+    bool m_lastPlacedDue = false;
     long long m_lastLineId = 0;
 };
 

@@ -113,6 +113,7 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     , m_summary(ui::label({}, "body-muted"))
     , m_empty(new QWidget)
     , m_placed(ui::label({}, nullptr))
+    , m_split(ui::button(QStringLiteral("Split bill"), "tonal", QStringLiteral("pos-split-bill")))
     , m_linesScroll(new QScrollArea)
     , m_quoteBox(new QWidget)
     , m_quoteLayout(new QVBoxLayout(m_quoteBox))
@@ -155,6 +156,9 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     m_placed->setObjectName(QStringLiteral("pos-order-placed"));
     m_placed->setStyleSheet(QStringLiteral("font-weight: 600;"));
     emptyLayout->addWidget(m_placedBanner);
+    m_split->setToolTip(
+        QStringLiteral("Divide the order placed last and take each part's payment"));
+    emptyLayout->addWidget(m_split, 0, Qt::AlignLeft);
     emptyLayout->addStretch();
     auto* invitation = ui::label(QStringLiteral("Choose a dish to start an order."), "body-muted");
     invitation->setAlignment(Qt::AlignCenter);
@@ -203,6 +207,7 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
 
     connect(m_details, &QPushButton::clicked, this,
             [this] { ui::launch(this, detailsStep(m_register)); });
+    connect(m_split, &QPushButton::clicked, this, [this] { m_register.splitLastPlaced(); });
     connect(m_review, &QPushButton::clicked, this,
             [this] { ui::launch(this, m_register.review()); });
     connect(m_send, &QPushButton::clicked, this,
@@ -223,6 +228,7 @@ void OrderPanel::render() {
     m_placedBanner->setVisible(empty && placed.has_value());
     if (placed)
         m_placed->setText(QStringLiteral("Order %1 placed.").arg(qs(*placed)));
+    m_split->setVisible(empty && m_register.canSplitLastPlaced());
     m_linesScroll->setVisible(!empty);
     renderLines();
     renderQuote();

@@ -58,6 +58,7 @@ private:
     QWidget* m_empty;
     QFrame* m_placedBanner;
     QLabel* m_placed;
+    QPushButton* m_split;
     QScrollArea* m_linesScroll;
     QVBoxLayout* m_linesLayout;
     std::vector<OrderLineRow*> m_rows;

@@ -5,6 +5,7 @@
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "pos/native_register.h"
+#include "pos/split_bill.h"
 #include "sync/outlet_request.h"
 #include "workspace/native_workspace.h"
 
@@ -40,6 +41,17 @@ QCoro::Task<Json> placeOrder(QPointer<NativeWorkspace> workspace, std::string ou
                  {"sendKitchen", true},
                  {"print", false}};
     co_return co_await workspace->command(std::string("order.create"), std::move(data));
+}
+
+void splitPlaced(const QPointer<NativeWorkspace>& workspace, const std::string& orderId) {
+    if (!workspace)
+        return;
+    if (const std::optional<Json> order = findOrder(workspace->pageData(), orderId))
+        workspace->openSplitBill(*order);
+    else
+        workspace->notify(QString::fromStdString("Order " + orderId +
+                                                 " is not in this outlet's data yet. Split it "
+                                                 "from Orders once it shows there."));
 }
 
 bool onRegisterPage(const NativeWorkspace& workspace) {
@@ -90,6 +102,9 @@ NativeRegister& WorkspaceRegister::current() {
     host.onPlace = [workspace = QPointer(workspace), outletId](Json draft, double total,
                                                                Json payments) {
         return placeOrder(workspace, outletId, std::move(draft), total, std::move(payments));
+    };
+    host.onSplit = [workspace = QPointer(workspace)](const std::string& orderId) {
+        splitPlaced(workspace, orderId);
     };
     host.money = [workspace](const Json& amount) { return workspace->money(amount); };
     m_register = new NativeRegister(m_workspace.pageData(), std::move(host), this);

@@ -196,6 +196,10 @@ void NativeWorkspace::openRestaurant(const Json& restaurant) {
     emit restaurantMenuRequested(restaurant);
 }
 
+void NativeWorkspace::openSplitBill(const Json& order) {
+    emit splitBillRequested(order);
+}
+
 void NativeWorkspace::guestMenuClosed() {
     launch(load());
 }

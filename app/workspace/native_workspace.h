@@ -75,6 +75,8 @@ public:
     // Asks the view to open the guest menu of the restaurant; it calls guestMenuClosed after.
     void openRestaurant(const Json& restaurant);
     void guestMenuClosed();
+    // Asks the view to open "Split bill" for the order.
+    void openSplitBill(const Json& order);
     // Marks the session withdrawn after a 401 or 403 of a change; the next load re-checks it.
     void invalidateAccess();
 
@@ -176,6 +178,8 @@ signals:
     void noticeRequested(const QString& text);
     // The guest menu of this restaurant should open over the workspace.
     void restaurantMenuRequested(const brovana::Json& restaurant);
+    // "Split bill" should open for this order.
+    void splitBillRequested(const brovana::Json& order);
 
 private:
     std::string userId() const;

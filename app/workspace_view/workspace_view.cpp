@@ -1,6 +1,7 @@
 #include "workspace_view/workspace_view.h"
 
 #include "core/records.h"
+#include "pos/workspace_split_bill.h"
 #include "records/record_details.h"
 #include "records/records_view.h"
 #include "ui/accessibility.h"
@@ -120,6 +121,8 @@ WorkspaceView::WorkspaceView(NativeWorkspace& workspace, std::function<void()> s
     connect(&m_workspace, &NativeWorkspace::changed, this, &WorkspaceView::render);
     connect(&m_workspace, &NativeWorkspace::noticeRequested, this,
             [this](const QString& text) { ui::showNotice(this, text); });
+    connect(&m_workspace, &NativeWorkspace::splitBillRequested, this,
+            [this](const Json& order) { openWorkspaceSplitBill(m_workspace, this, order); });
     applyLayout(layoutClassFor(width()));
     render();
 }

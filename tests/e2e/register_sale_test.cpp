@@ -20,11 +20,13 @@
 #include "ui/theme.h"
 #include "workspace/native_workspace.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoro/QCoroTask>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -210,6 +212,8 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     EXPECT_TRUE(orderId.starts_with("ord-main-")) << orderId;
     EXPECT_EQ(find<QLabel>("pos-order-placed")->text().toStdString(),
               "Order " + orderId + " placed.");
+    EXPECT_FALSE(find<QPushButton>("pos-split-bill")->isVisible())
+        << "a paid order has no bill to split";
 
     EXPECT_EQ(serverOrderCount(), ordersBefore + 1);
     const Json online = serverWorkspace();
@@ -251,6 +255,22 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     // It is among the orders at once.
     EXPECT_EQ(ordersWithId(home->workspace()->pageData(), localNumber).size(), 1u);
     saveScreenshot(home.get(), QStringLiteral("e2e-register-offline-placed"));
+    // Sent with payment due, its bill can be split: "Split bill" opens over the register.
+    click("pos-split-bill");
+    QPointer<QWidget> split;
+    ASSERT_TRUE(eventually([&] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == QStringLiteral("split-bill-dialog") && top->isVisible())
+                split = top;
+        return split != nullptr;
+    }));
+    EXPECT_TRUE(split->findChild<QLabel*>(QStringLiteral("split-summary"))
+                    ->text()
+                    .startsWith(QString::fromStdString("Order " + localNumber + " · Balance ")));
+    saveScreenshot(split, QStringLiteral("e2e-register-split-bill"));
+    QTest::mouseClick(split->findChild<QPushButton*>(QStringLiteral("split-close")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] { return !split || !split->isVisible(); }));
 
     // The server is back: "Sync now" sends it, and it comes back under the server's number.
     ASSERT_TRUE(sandbox.start());

@@ -297,6 +297,9 @@ QCoro::Task<void> RecordCommands::perform(RowAction action, Json record) {
     case RowActionKind::CollectPayment:
         co_await payOrder(std::move(record), action.amount);
         break;
+    case RowActionKind::SplitBill:
+        m_workspace->openSplitBill(record);
+        break;
     case RowActionKind::ReplyTicket:
     case RowActionKind::ResolveTicket:
         co_await replyToTicket(std::move(record), action.kind == RowActionKind::ResolveTicket);

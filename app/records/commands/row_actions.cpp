@@ -167,10 +167,11 @@ const ActionRow actionTable[] = {
                 f.status != "Voided" && f.member("payment") != "Refunded";
      },
      [](const Facts& f) {
-         return one({.label = "Collect " + pageMoney(f.scope.pageData, f.balance),
-                     .kind = RowActionKind::CollectPayment,
-                     .amount = f.balance,
-                     .enabledWhileBusy = true});
+         return Actions{{.label = "Collect " + pageMoney(f.scope.pageData, f.balance),
+                         .kind = RowActionKind::CollectPayment,
+                         .amount = f.balance,
+                         .enabledWhileBusy = true},
+                        {.label = "Split bill", .kind = RowActionKind::SplitBill}};
      }},
     {[](const Facts& f) {
          return f.orderKind() && f.can("cancel") && f.status == "New" &&

@@ -16,6 +16,7 @@ enum class RowActionKind {
     Edit,           // the page's Edit form of the record (resource pages)
     EditStaff,      // the staff form of the record (users pages)
     CollectPayment, // payOrder with `amount`
+    SplitBill,      // "Split bill" of the order
     ReplyTicket,    // the ticket reply form
     ResolveTicket,  // the ticket resolve form
     OpenMenu,       // the guest menu of a listed restaurant

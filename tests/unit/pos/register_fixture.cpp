@@ -57,6 +57,7 @@ RegisterFixture::RegisterFixture(Json catalog, bool guestMode, Json initialDetai
     host.onPlace = [this](Json draft, double total, Json payments) {
         return answerPlace(this, std::move(draft), total, std::move(payments));
     };
+    host.onSplit = [this](const std::string& orderId) { splits.push_back(orderId); };
     host.money = [](const Json& amount) { return formatMoney("INR", number(amount)); };
     host.guestMode = guestMode;
     host.initialDetails = std::move(initialDetails);

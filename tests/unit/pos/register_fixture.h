@@ -60,6 +60,8 @@ struct RegisterFixture {
         Json payments;
     };
     std::vector<Placed> placed;
+    // The orders whose "Split bill" was asked for.
+    std::vector<std::string> splits;
     std::unique_ptr<NativeRegister> pos;
 };
 

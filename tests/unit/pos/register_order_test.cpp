@@ -204,6 +204,11 @@ TEST(RegisterPlace, WithAndWithoutPayment) {
         EXPECT_EQ(f.pos->lastPlaced(), "ord-1001");
         EXPECT_EQ(f.prompts.notices,
                   std::vector<QString>{QStringLiteral("Order ord-1001 placed.")});
+        // An order sent with payment due can have its bill split; a paid one cannot.
+        EXPECT_EQ(f.pos->canSplitLastPlaced(), !c.paid);
+        f.pos->splitLastPlaced();
+        EXPECT_EQ(f.splits,
+                  c.paid ? std::vector<std::string>{} : std::vector<std::string>{"ord-1001"});
     }
 }
 

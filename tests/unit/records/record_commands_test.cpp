@@ -93,6 +93,22 @@ TEST_F(RecordCommandsTest, APaymentSendsOneEntryOfTheAmount) {
     EXPECT_EQ(notices[0][0].toString(), QStringLiteral("Payment recorded."));
 }
 
+TEST_F(RecordCommandsTest, SplitBillAsksTheViewToOpenTheSplitOfTheOrderAndSendsNothing) {
+    openOn("orders", "restaurant_admin");
+    QSignalSpy requests(workspace.get(), &NativeWorkspace::splitBillRequested);
+    const Json order = {{"id", "o-1"}, {"status", "New"}, {"total", 500}, {"paidAmount", 200}};
+    const auto actions = commands->rowActions(order);
+    const auto split = std::ranges::find(actions, RowActionKind::SplitBill, &RowAction::kind);
+    ASSERT_NE(split, actions.end());
+    EXPECT_EQ(split->label, "Split bill");
+    test::run(commands->perform(*split, order));
+
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0][0].value<Json>(), order);
+    EXPECT_TRUE(person.opened.empty());
+    EXPECT_TRUE(posts("/api/restaurant").empty());
+}
+
 TEST_F(RecordCommandsTest, AddingAReservationSendsTheValuesAndToday) {
     openOn("reservations", "restaurant_admin");
     person.fill = [](RecordForm& form) {

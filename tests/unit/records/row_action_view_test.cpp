@@ -108,7 +108,7 @@ TEST_F(RowActionViewTest, TheDetailsDialogOffersTheRowActionsAndSendsThem) {
                             ->findChildren<QPushButton*>())
         labels << button->text();
     EXPECT_EQ(labels.join(QStringLiteral(", ")).toStdString(),
-              "Start preparing, Collect INR 300.00, Cancel order, Refund");
+              "Start preparing, Collect INR 300.00, Split bill, Cancel order, Refund");
     test::saveScreenshot(*details(), QStringLiteral("record-row-actions"));
 
     // While a change is on its way only the actions that may run meanwhile stay enabled.
