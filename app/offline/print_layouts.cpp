@@ -55,10 +55,11 @@ std::vector<std::string> lineDetails(const Json& item) {
     return details;
 }
 
-double lineTotal(const Json& item) {
-    const Json& total = member(item, "total");
-    return total.is_number() ? number(total)
-                             : number(member(item, "qty")) * number(member(item, "price"));
+// The line before tax and discounts, as the subtotal counts it.
+double lineAmount(const Json& item) {
+    const Json& price = member(item, "price");
+    return price.is_number() ? number(member(item, "qty")) * number(price)
+                             : number(member(item, "total"));
 }
 
 std::string currencyOf(const Json& settings) {
@@ -132,7 +133,7 @@ PrintDocument billDocument(const Json& order, const Json& settings, const Json& 
     bill.rule();
     for (const Json& item : records(member(order, "items"))) {
         bill.pair(quantityText(number(member(item, "qty"))) + " x " + label(member(item, "name")),
-                  money(lineTotal(item)));
+                  money(lineAmount(item)));
         for (const std::string& detail : lineDetails(item))
             bill.text("  " + detail);
     }
