@@ -24,6 +24,8 @@ struct RegisterHost {
     std::function<QCoro::Task<Json>(Json draft)> onQuote;
     std::function<QCoro::Task<Json>(Json draft, double expectedTotal, Json payments)> onPlace;
     MoneyFormat money;
+    // Prints the bill of a placed order; none: the register offers no bill.
+    std::function<QCoro::Task<void>(std::string orderId)> onPrintBill = {};
     bool guestMode = false;
     Json initialDetails = Json::object();
 };
@@ -91,6 +93,9 @@ public:
     std::string orderSummary() const;
     // The id of the order placed last, until the next line is added.
     const std::optional<std::string>& lastPlaced() const { return m_lastPlaced; }
+    bool printsBills() const { return static_cast<bool>(m_host.onPrintBill); }
+    // Prints the bill of the order placed last.
+    QCoro::Task<void> printBill();
 
 signals:
     // The dishes shown changed (catalogue, search or category).

@@ -155,6 +155,12 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     m_placed->setObjectName(QStringLiteral("pos-order-placed"));
     m_placed->setStyleSheet(QStringLiteral("font-weight: 600;"));
     emptyLayout->addWidget(m_placedBanner);
+    m_printBill =
+        ui::button(QStringLiteral("Print bill"), "tonal", QStringLiteral("pos-print-bill"));
+    m_printBill->setIcon(ui::icon("receipt", scheme.onSecondaryContainer));
+    connect(m_printBill, &QPushButton::clicked, this,
+            [this] { ui::launch(this, m_register.printBill()); });
+    emptyLayout->addWidget(m_printBill, 0, Qt::AlignLeft);
     emptyLayout->addStretch();
     auto* invitation = ui::label(QStringLiteral("Choose a dish to start an order."), "body-muted");
     invitation->setAlignment(Qt::AlignCenter);
@@ -221,6 +227,7 @@ void OrderPanel::render() {
     m_empty->setVisible(empty);
     const auto& placed = m_register.lastPlaced();
     m_placedBanner->setVisible(empty && placed.has_value());
+    m_printBill->setVisible(empty && placed.has_value() && m_register.printsBills());
     if (placed)
         m_placed->setText(QStringLiteral("Order %1 placed.").arg(qs(*placed)));
     m_linesScroll->setVisible(!empty);

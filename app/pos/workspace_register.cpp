@@ -5,6 +5,8 @@
 #include "core/api_exception.h"
 #include "core/records.h"
 #include "pos/native_register.h"
+#include "sync/offline_first_api.h"
+#include "sync/order_printing.h"
 #include "sync/outlet_request.h"
 #include "workspace/native_workspace.h"
 
@@ -40,6 +42,21 @@ QCoro::Task<Json> placeOrder(QPointer<NativeWorkspace> workspace, std::string ou
                  {"sendKitchen", true},
                  {"print", false}};
     co_return co_await workspace->command(std::string("order.create"), std::move(data));
+}
+
+QCoro::Task<void> printBill(QPointer<NativeWorkspace> workspace, std::string outletId,
+                            std::string orderId) {
+    auto* api = workspace ? dynamic_cast<OfflineFirstApi*>(&workspace->api()) : nullptr;
+    if (!api)
+        throw ApiException(workspaceClosed);
+    OrderPrinting printing(*api);
+    try {
+        QCoro::Task<OrderPrinting::Queued> queueing =
+            printing.printOrder(std::move(outletId), std::move(orderId), "bill");
+        co_await std::move(queueing);
+    } catch (const std::invalid_argument& refusal) {
+        throw ApiException(refusal.what());
+    }
 }
 
 bool onRegisterPage(const NativeWorkspace& workspace) {
@@ -92,6 +109,11 @@ NativeRegister& WorkspaceRegister::current() {
         return placeOrder(workspace, outletId, std::move(draft), total, std::move(payments));
     };
     host.money = [workspace](const Json& amount) { return workspace->money(amount); };
+    // Bills print where the terminal keeps its printers: not in the demo.
+    if (dynamic_cast<OfflineFirstApi*>(&m_workspace.api()))
+        host.onPrintBill = [workspace = QPointer(workspace), outletId](std::string orderId) {
+            return printBill(workspace, outletId, std::move(orderId));
+        };
     m_register = new NativeRegister(m_workspace.pageData(), std::move(host), this);
     m_register->setObjectName(identity);
     return *m_register;
