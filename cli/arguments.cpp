@@ -34,6 +34,12 @@ bool isSwitch(std::span<const Command> commands, std::string_view name) {
                        [&](const Command& c) { return declares(c.switches, name); });
 }
 
+// Whether a command of two words ("printer add") is called so.
+bool names(std::span<const Command> commands, const std::string& name) {
+    return std::any_of(commands.begin(), commands.end(),
+                       [&](const Command& c) { return c.name == name; });
+}
+
 } // namespace
 
 std::optional<std::string> Invocation::option(std::string_view name) const {
@@ -54,9 +60,12 @@ Invocation parseArguments(const std::vector<std::string>& arguments,
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& token = arguments[i];
         if (!isFlag(token)) {
-            if (!invocation.command.empty())
+            if (invocation.command.empty())
+                invocation.command = token;
+            else if (names(commands, invocation.command + " " + token))
+                invocation.command += " " + token;
+            else
                 throw UsageError("Unexpected argument: " + token);
-            invocation.command = token;
             continue;
         }
         const std::string name = token.substr(flagPrefix.size());

@@ -27,5 +27,10 @@ Command estimateCommand();
 Command backupCommand();
 Command restoreCommand();
 Command exportCommand();
+Command printersCommand();
+Command printerAddCommand();
+Command printerRemoveCommand();
+Command kitchenTicketsCommand();
+Command printCommand();
 
 } // namespace brovana::cli

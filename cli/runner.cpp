@@ -31,6 +31,15 @@ void printUsage(std::ostream& err, std::string_view message, std::string_view co
         err << "usage: " << program << ' ' << globalUsage << ' ' << found->usage << '\n';
         return;
     }
+    // A command of two words ("printer add") named by its first.
+    bool named = false;
+    for (const auto& c : table)
+        if (!command.empty() && c.name.starts_with(std::string(command) + " ")) {
+            err << "usage: " << program << ' ' << globalUsage << ' ' << c.usage << '\n';
+            named = true;
+        }
+    if (named)
+        return;
     err << "usage: " << program << ' ' << globalUsage << " COMMAND [--name value ...]\n"
         << "commands:";
     for (const auto& c : table)

@@ -21,6 +21,7 @@ public:
     // The file name a job printed at the clock's current time gets.
     std::string fileName(const std::string& kind, const std::string& orderId) const;
     const QString& folder() const { return m_folder; }
+    const Clock& clock() const { return m_clock; }
 
 private:
     QString m_folder;

@@ -252,21 +252,40 @@ QCoro::Task<void> LocalDatabase::setMeta(std::string key, std::string value) {
         [key = std::move(key), value = std::move(value)](LocalStore& s) { s.setMeta(key, value); });
 }
 
-QCoro::Task<void> LocalDatabase::addPrintJob(std::string body, std::string jobId,
-                                             std::string orderId, std::string outletId) {
-    return run([body = std::move(body), jobId = std::move(jobId), orderId = std::move(orderId),
-                outletId = std::move(outletId), now = m_clock->now()](LocalStore& s) {
-        s.addPrintJob(body, jobId, orderId, outletId, now);
-    });
+QCoro::Task<void> LocalDatabase::addPrintJob(PrintJob job) {
+    return run(
+        [job = std::move(job), now = m_clock->now()](LocalStore& s) { s.addPrintJob(job, now); });
 }
 
 QCoro::Task<std::vector<PrintJob>> LocalDatabase::unprintedJobs() {
     return run([](LocalStore& s) { return s.unprintedJobs(); });
 }
 
+QCoro::Task<std::optional<PrintJob>> LocalDatabase::printJob(std::string jobId) {
+    return run([jobId = std::move(jobId)](LocalStore& s) { return s.printJob(jobId); });
+}
+
 QCoro::Task<void> LocalDatabase::markPrinted(std::string jobId) {
     return run([jobId = std::move(jobId), now = m_clock->now()](LocalStore& s) {
         s.markPrinted(jobId, now);
+    });
+}
+
+QCoro::Task<void> LocalDatabase::markSending(std::string jobId) {
+    return run([jobId = std::move(jobId), now = m_clock->now()](LocalStore& s) {
+        s.markSending(jobId, now);
+    });
+}
+
+QCoro::Task<void> LocalDatabase::markPrintFailed(std::string jobId, std::string error,
+                                                 bool mayHaveReachedPrinter) {
+    return run([jobId = std::move(jobId), error = std::move(error), mayHaveReachedPrinter](
+                   LocalStore& s) { s.markPrintFailed(jobId, error, mayHaveReachedPrinter); });
+}
+
+QCoro::Task<void> LocalDatabase::assignPrinter(std::string jobId, std::string printer) {
+    return run([jobId = std::move(jobId), printer = std::move(printer)](LocalStore& s) {
+        s.assignPrinter(jobId, printer);
     });
 }
 

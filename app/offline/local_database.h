@@ -117,10 +117,19 @@ public:
     QCoro::Task<std::optional<std::string>> meta(std::string key);
     QCoro::Task<void> setMeta(std::string key, std::string value);
 
-    QCoro::Task<void> addPrintJob(std::string body, std::string jobId, std::string orderId,
-                                  std::string outletId);
+    // Stores a print job unless one with its id exists; its createdAt is now.
+    QCoro::Task<void> addPrintJob(PrintJob job);
     QCoro::Task<std::vector<PrintJob>> unprintedJobs();
+    QCoro::Task<std::optional<PrintJob>> printJob(std::string jobId);
     QCoro::Task<void> markPrinted(std::string jobId);
+    // Bytes of the job are about to leave for a printer: a later copy says REPRINT.
+    QCoro::Task<void> markSending(std::string jobId);
+    // Counts a failed attempt; unless bytes of this or an earlier attempt may have reached the
+    // printer, a later copy is not a reprint.
+    QCoro::Task<void> markPrintFailed(std::string jobId, std::string error,
+                                      bool mayHaveReachedPrinter);
+    // Sends a waiting job to this printer, with a fresh count of attempts.
+    QCoro::Task<void> assignPrinter(std::string jobId, std::string printer);
 
     QCoro::Task<void> putCredential(StoredCredential credential);
     QCoro::Task<std::optional<StoredCredential>> credential(std::string email, std::string kind);

@@ -35,14 +35,26 @@ struct AppliedOfflineChange {
     std::optional<OutboxEntry> entry;
 };
 
-// A kitchen print job.
+// A print job: a kitchen ticket ("KOT"), a bill ("BILL") or a report ("REPORT").
 struct PrintJob {
-    std::string id;
-    std::string outletId;
-    std::string kind;
-    std::string orderId;
-    std::string body;
-    std::string createdAt;
+    std::string id{};
+    std::string outletId{};
+    std::string kind{};
+    std::string orderId{};
+    // The text a folder printer writes.
+    std::string body{};
+    std::string createdAt{};
+    // The printer a person chose; none: the first that takes the kind.
+    std::optional<std::string> printer{};
+    // The layout for receipt printers (a PrintDocument); none: the body's lines.
+    std::optional<Json> document{};
+    std::int64_t attempts = 0;
+    std::optional<std::string> lastError{};
+    // Bytes of it may have reached a printer before: another copy says REPRINT.
+    bool sentBefore = false;
+    // A copy a person asked for again.
+    bool reprint = false;
+    std::optional<std::string> printedAt{};
 };
 
 // An offline sign-in verifier: salt and hash in standard Base64.

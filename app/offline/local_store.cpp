@@ -13,7 +13,7 @@ Q_LOGGING_CATEGORY(logLocalStore, "brovana.offline.database", QtWarningMsg)
 
 namespace {
 
-constexpr int schemaVersion = 4;
+constexpr int schemaVersion = 5;
 // 64 MiB of 4 KiB pages: a few saves of a 10,000-order workspace.
 constexpr int walCheckpointPages = 16384;
 
@@ -91,6 +91,18 @@ constexpr const char* upgradeToVersion4 = R"sql(
 CREATE INDEX records_position ON records (outlet_id, collection, origin, position);
 )sql";
 
+// Version 5: print jobs for several printers: the printer a person chose, the layout for
+// receipt printers, failed attempts, and whether bytes of the job may have reached a printer
+// (a later copy then says REPRINT).
+constexpr const char* upgradeToVersion5 = R"sql(
+ALTER TABLE print_jobs ADD COLUMN printer TEXT;
+ALTER TABLE print_jobs ADD COLUMN document TEXT;
+ALTER TABLE print_jobs ADD COLUMN attempts INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE print_jobs ADD COLUMN last_error TEXT;
+ALTER TABLE print_jobs ADD COLUMN sent_at TEXT;
+ALTER TABLE print_jobs ADD COLUMN reprint INTEGER NOT NULL DEFAULT 0;
+)sql";
+
 // A plain copy left by an encryption that stopped before it could remove it.
 std::string plainBackup(const std::string& path) {
     return path + ".plain-backup";
@@ -145,15 +157,17 @@ std::unique_ptr<SqliteConnection> LocalStore::connect(const std::string& path,
     connection->exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; "
                      "PRAGMA wal_autocheckpoint = " +
                      std::to_string(walCheckpointPages));
-    if (version == "0" || version == "1" || version == "2" || version == "3") {
+    if (version == "0" || version == "1" || version == "2" || version == "3" || version == "4") {
         Transaction transaction(*connection);
         if (version == "0")
             connection->exec(schema);
         if (version == "0" || version == "1")
             connection->exec(upgradeToVersion2);
-        if (version != "3")
+        if (version == "0" || version == "1" || version == "2")
             connection->exec(upgradeToVersion3);
-        connection->exec(upgradeToVersion4);
+        if (version != "4")
+            connection->exec(upgradeToVersion4);
+        connection->exec(upgradeToVersion5);
         connection->exec("PRAGMA user_version = " + std::to_string(schemaVersion));
         transaction.commit();
     }

@@ -103,10 +103,18 @@ public:
     std::optional<std::string> meta(const std::string& key);
     void setMeta(const std::string& key, const std::string& value);
 
-    void addPrintJob(const std::string& body, const std::string& jobId, const std::string& orderId,
-                     const std::string& outletId, Instant now);
+    // Stores a job unless one with its id exists; the job's createdAt is ignored.
+    void addPrintJob(const PrintJob& job, Instant now);
     std::vector<PrintJob> unprintedJobs();
+    std::optional<PrintJob> printJob(const std::string& jobId);
     void markPrinted(const std::string& jobId, Instant now);
+    // Bytes of the job are about to leave for a printer.
+    void markSending(const std::string& jobId, Instant now);
+    // Counts a failed attempt; unless bytes may have reached the printer, a later copy is not a
+    // reprint.
+    void markPrintFailed(const std::string& jobId, const std::string& error,
+                         bool mayHaveReachedPrinter);
+    void assignPrinter(const std::string& jobId, const std::string& printer);
 
     void putCredential(const StoredCredential& credential);
     std::optional<StoredCredential> credential(const std::string& email, const std::string& kind);

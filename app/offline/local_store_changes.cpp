@@ -48,10 +48,14 @@ std::optional<OfflineApplied> LocalStore::applyOffline(const OfflineCommand& com
         .run();
     for (const auto& [collection, record] : effect.records)
         putLocal(command.outletId, collection, record, now);
-    if (effect.ticket) {
-        const auto& [orderId, text] = *effect.ticket;
-        addPrintJob(text, kitchenJobId(orderId), orderId, command.outletId, now);
-    }
+    if (effect.ticket)
+        addPrintJob({.id = kitchenJobId(effect.ticket->orderId),
+                     .outletId = command.outletId,
+                     .kind = "KOT",
+                     .orderId = effect.ticket->orderId,
+                     .body = effect.ticket->text,
+                     .document = effect.ticket->document},
+                    now);
     const std::int64_t storedRevision = revision(command.outletId).value_or(0);
     transaction.commit();
     return OfflineApplied{std::move(effect.result), false, std::move(effect.records),

@@ -145,46 +145,6 @@ OrderReferences LocalStore::sentOrderReferences() {
     return references;
 }
 
-void LocalStore::addPrintJob(const std::string& body, const std::string& jobId,
-                             const std::string& orderId, const std::string& outletId, Instant now) {
-    m_connection
-        ->prepare("INSERT OR IGNORE INTO print_jobs (id, outlet_id, kind, order_id, body, "
-                  "created_at) VALUES (?1, ?2, 'KOT', ?3, ?4, ?5)")
-        .bind(1, jobId)
-        .bind(2, outletId)
-        .bind(3, orderId)
-        .bind(4, body)
-        .bind(5, isoUtcMicros(now))
-        .run();
-}
-
-std::vector<PrintJob> LocalStore::unprintedJobs() {
-    // Ordered by the instant, not the text: the microsecond digits are written only when they
-    // are not zero. Jobs of the same instant keep the order they were added in.
-    Statement rows = m_connection->prepare(
-        "SELECT id, outlet_id, kind, order_id, body, created_at FROM print_jobs "
-        "WHERE printed_at IS NULL ORDER BY rowid");
-    std::vector<std::pair<std::optional<Instant>, PrintJob>> dated;
-    while (rows.step()) {
-        PrintJob job{rows.text(0), rows.text(1), rows.text(2),
-                     rows.text(3), rows.text(4), rows.text(5)};
-        dated.emplace_back(parseIsoDateTime(job.createdAt), std::move(job));
-    }
-    std::stable_sort(dated.begin(), dated.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<PrintJob> jobs;
-    for (auto& [at, job] : dated)
-        jobs.push_back(std::move(job));
-    return jobs;
-}
-
-void LocalStore::markPrinted(const std::string& jobId, Instant now) {
-    m_connection->prepare("UPDATE print_jobs SET printed_at = ?1 WHERE id = ?2")
-        .bind(1, isoUtcMicros(now))
-        .bind(2, jobId)
-        .run();
-}
-
 void LocalStore::putCredential(const StoredCredential& credential) {
     m_connection
         ->prepare("INSERT OR REPLACE INTO credentials (email, kind, salt, hash, iterations, "

@@ -49,6 +49,14 @@ struct OfflineBasis {
 };
 
 // What a command does to the local copy.
+// The kitchen ticket of an order: its text for a folder printer and its layout for receipt
+// printers (a PrintDocument's JSON).
+struct KitchenTicketJob {
+    std::string orderId{};
+    std::string text{};
+    Json document{};
+};
+
 struct OfflineEffect {
     // The command's result, handed back in the acknowledgement and kept for its replays.
     Json result;
@@ -60,8 +68,8 @@ struct OfflineEffect {
     // For a payment: the local number of the order it pays. Its payments join that order's
     // queued "order.create" while no push has read that entry; otherwise it is queued itself.
     std::optional<std::string> paysOrder;
-    // A kitchen ticket to print: order id and text.
-    std::optional<std::pair<std::string, std::string>> ticket;
+    // A kitchen ticket to print.
+    std::optional<KitchenTicketJob> ticket;
 };
 
 // Decides the effect; runs on the database's worker thread, so it must use only what it was

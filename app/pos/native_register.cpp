@@ -176,6 +176,13 @@ QCoro::Task<void> NativeRegister::review() {
     emit orderChanged();
 }
 
+QCoro::Task<void> NativeRegister::printBill() {
+    if (!m_lastPlaced || !m_host.onPrintBill)
+        co_return;
+    QCoro::Task<void> printing = m_host.onPrintBill(*m_lastPlaced);
+    co_await std::move(printing);
+}
+
 QCoro::Task<void> NativeRegister::place(bool paid) {
     if (m_busy || !m_quote || !m_prompts)
         co_return;

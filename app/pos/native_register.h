@@ -26,6 +26,8 @@ struct RegisterHost {
     std::function<QCoro::Task<Json>(Json draft, double expectedTotal, Json payments)> onPlace;
     std::function<void(const std::string& orderId)> onSplit;
     MoneyFormat money;
+    // Prints the bill of a placed order; none: the register offers no bill.
+    std::function<QCoro::Task<void>(std::string orderId)> onPrintBill = {};
     bool guestMode = false;
     Json initialDetails = Json::object();
 };
@@ -96,6 +98,9 @@ public:
     // True when the order placed last was sent with payment due and its bill can be split.
     bool canSplitLastPlaced() const;
     void splitLastPlaced();
+    bool printsBills() const { return static_cast<bool>(m_host.onPrintBill); }
+    // Prints the bill of the order placed last.
+    QCoro::Task<void> printBill();
 
 signals:
     // The dishes shown changed (catalogue, search or category).

@@ -159,6 +159,12 @@ OrderPanel::OrderPanel(NativeRegister& pos, QWidget* parent)
     m_split->setToolTip(
         QStringLiteral("Divide the order placed last and take each part's payment"));
     emptyLayout->addWidget(m_split, 0, Qt::AlignLeft);
+    m_printBill =
+        ui::button(QStringLiteral("Print bill"), "tonal", QStringLiteral("pos-print-bill"));
+    m_printBill->setIcon(ui::icon("receipt", scheme.onSecondaryContainer));
+    connect(m_printBill, &QPushButton::clicked, this,
+            [this] { ui::launch(this, m_register.printBill()); });
+    emptyLayout->addWidget(m_printBill, 0, Qt::AlignLeft);
     emptyLayout->addStretch();
     auto* invitation = ui::label(QStringLiteral("Choose a dish to start an order."), "body-muted");
     invitation->setAlignment(Qt::AlignCenter);
@@ -226,6 +232,7 @@ void OrderPanel::render() {
     m_empty->setVisible(empty);
     const auto& placed = m_register.lastPlaced();
     m_placedBanner->setVisible(empty && placed.has_value());
+    m_printBill->setVisible(empty && placed.has_value() && m_register.printsBills());
     if (placed)
         m_placed->setText(QStringLiteral("Order %1 placed.").arg(qs(*placed)));
     m_split->setVisible(empty && m_register.canSplitLastPlaced());

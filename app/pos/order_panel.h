@@ -57,6 +57,7 @@ private:
     QLabel* m_summary;
     QWidget* m_empty;
     QFrame* m_placedBanner;
+    QPushButton* m_printBill;
     QLabel* m_placed;
     QPushButton* m_split;
     QScrollArea* m_linesScroll;

@@ -4,8 +4,11 @@
 #include "api/tovik_api.h"
 #include "core/api_exception.h"
 #include "core/records.h"
+#include "offline/local_database.h"
 #include "pos/native_register.h"
 #include "pos/split_bill.h"
+#include "sync/offline_first_api.h"
+#include "sync/order_printing.h"
 #include "sync/outlet_request.h"
 #include "workspace/native_workspace.h"
 
@@ -43,15 +46,49 @@ QCoro::Task<Json> placeOrder(QPointer<NativeWorkspace> workspace, std::string ou
     co_return co_await workspace->command(std::string("order.create"), std::move(data));
 }
 
-void splitPlaced(const QPointer<NativeWorkspace>& workspace, const std::string& orderId) {
+// Opens "Split bill" for the order placed last: found in the page data after a sale on the
+// server, else read from the local copy by its id (a sale applied offline leaves the register's
+// page data as it was).
+QCoro::Task<void> splitPlaced(QPointer<NativeWorkspace> workspace, std::string outletId,
+                              std::string orderId) {
     if (!workspace)
-        return;
-    if (const std::optional<Json> order = findOrder(workspace->pageData(), orderId))
+        co_return;
+    std::optional<Json> order = findOrder(workspace->pageData(), orderId);
+    if (auto* api = dynamic_cast<OfflineFirstApi*>(&workspace->api()); !order && api) {
+        std::optional<Json> stored;
+        try {
+            QCoro::Task<std::optional<Json>> reading =
+                api->database().selectedWorkspace(outletId, {{}, {{"orders", orderId}}});
+            stored = co_await std::move(reading);
+        } catch (const std::exception&) {
+            // Told below as an order not found.
+        }
+        if (!workspace)
+            co_return;
+        if (stored)
+            order = findOrder(stored->value("db", Json()), orderId);
+    }
+    if (order)
         workspace->openSplitBill(*order);
     else
         workspace->notify(QString::fromStdString("Order " + orderId +
                                                  " is not in this outlet's data yet. Split it "
                                                  "from Orders once it shows there."));
+}
+
+QCoro::Task<void> printBill(QPointer<NativeWorkspace> workspace, std::string outletId,
+                            std::string orderId) {
+    auto* api = workspace ? dynamic_cast<OfflineFirstApi*>(&workspace->api()) : nullptr;
+    if (!api)
+        throw ApiException(workspaceClosed);
+    OrderPrinting printing(*api);
+    try {
+        QCoro::Task<OrderPrinting::Queued> queueing =
+            printing.printOrder(std::move(outletId), std::move(orderId), "bill");
+        co_await std::move(queueing);
+    } catch (const std::invalid_argument& refusal) {
+        throw ApiException(refusal.what());
+    }
 }
 
 bool onRegisterPage(const NativeWorkspace& workspace) {
@@ -103,10 +140,16 @@ NativeRegister& WorkspaceRegister::current() {
                                                                Json payments) {
         return placeOrder(workspace, outletId, std::move(draft), total, std::move(payments));
     };
-    host.onSplit = [workspace = QPointer(workspace)](const std::string& orderId) {
-        splitPlaced(workspace, orderId);
+    host.onSplit = [workspace = QPointer(workspace), outletId](const std::string& orderId) {
+        if (workspace)
+            QCoro::connect(splitPlaced(workspace, outletId, orderId), workspace.data(), [] {});
     };
     host.money = [workspace](const Json& amount) { return workspace->money(amount); };
+    // Bills print where the terminal keeps its printers: not in the demo.
+    if (dynamic_cast<OfflineFirstApi*>(&m_workspace.api()))
+        host.onPrintBill = [workspace = QPointer(workspace), outletId](std::string orderId) {
+            return printBill(workspace, outletId, std::move(orderId));
+        };
     m_register = new NativeRegister(m_workspace.pageData(), std::move(host), this);
     m_register->setObjectName(identity);
     return *m_register;

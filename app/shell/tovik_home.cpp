@@ -1,6 +1,7 @@
 #include "shell/tovik_home.h"
 
 #include "core/records.h"
+#include "offline/print_queue.h"
 #include "pos/customer_menu_view.h"
 #include "records/forms/record_dialog.h"
 #include "shell/sign_in_controller.h"
@@ -170,6 +171,8 @@ void TovikHome::buildSignedIn() {
     m_signedIn = page;
     m_stack->addWidget(page);
     m_api->sync().start([controller] { return controller->syncOutlet(); });
+    // Jobs a previous run left waiting; a printer that fails is then retried on its timer.
+    QCoro::connect(m_api->printing().flush(), this, [] {});
 }
 
 } // namespace brovana

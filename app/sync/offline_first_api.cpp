@@ -9,6 +9,7 @@
 #include "offline/db_encryption.h"
 #include "offline/folder_printer.h"
 #include "offline/local_database.h"
+#include "offline/print_layouts.h"
 #include "offline/print_queue.h"
 #include "offline/sqlite_connection.h"
 #include "offline/worker_lifetime.h"
@@ -19,6 +20,7 @@
 #include "pricing/offline_quote.h"
 #include "sync/identifier_map.h"
 #include "sync/offline_mutation_queue.h"
+#include "sync/order_printing.h"
 #include "sync/outbox_payload.h"
 #include "sync/outlet_request.h"
 #include "sync/startup_notices.h"
@@ -160,9 +162,11 @@ OfflineEffect offlineEffect(const std::string& name, const Json& data, const Jso
     if (name == "order.pay")
         effect.paysOrder = label(data.value("orderId", Json()));
     if (change.kitchenOrder) {
-        effect.ticket.emplace(
-            label(change.kitchenOrder->value("id", Json())),
-            kitchenTicket(*change.kitchenOrder, label(atPath(db, "settings.name"))));
+        const std::string outletName = label(atPath(db, "settings.name"));
+        effect.ticket =
+            KitchenTicketJob{label(change.kitchenOrder->value("id", Json())),
+                             kitchenTicket(*change.kitchenOrder, outletName),
+                             documentJson(kitchenTicketDocument(*change.kitchenOrder, outletName))};
     }
     effect.records = std::move(change.records);
     return effect;
@@ -501,6 +505,8 @@ QCoro::Task<Json> OfflineFirstApi::command(std::string outletId, Json body,
         if (!answer.failure) {
             if (answer.value.value("db", Json()).is_object())
                 co_await m_database->saveWorkspace(outletId, answer.value);
+            if (self)
+                co_await OrderPrinting(*this).ticketForOnlineOrder(outletId, body, answer.value);
             co_return std::move(answer.value);
         }
         fallBackOrThrow(*answer.failure);
@@ -557,7 +563,7 @@ QCoro::Task<Json> OfflineFirstApi::applyOffline(std::string outletId, Json body,
         throw ApiException(text::outletNotSaved);
     if (!self)
         throw ApiException::connectivity();
-    co_await m_printing->flush();
+    co_await m_printing->flushFolders();
     if (!self)
         throw ApiException::connectivity();
     co_await m_sync->refreshCounts();

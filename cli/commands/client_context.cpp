@@ -2,6 +2,7 @@
 
 #include "core/api_exception.h"
 #include "core/records.h"
+#include "offline/print_queue.h"
 #include "platform/file_secure_storage.h"
 #include "platform/secret_service_storage.h"
 #include "platform/settings_preference_store.h"
@@ -90,6 +91,7 @@ std::string ClientContext::userId() const {
 
 QCoro::Task<void> ClientContext::finish() {
     co_await m_api->settle();
+    co_await m_api->printing().idle();
     m_api->close();
 }
 

@@ -37,7 +37,8 @@ public:
     const std::optional<Json>& session() const { return m_session; }
     // The signed-in user's id; throws ApiException when no one is signed in.
     std::string userId() const;
-    // Waits for outlet downloads started by a sign-in or session check, then closes.
+    // Waits for outlet downloads started by a sign-in or session check and for printers taking
+    // jobs, then closes.
     QCoro::Task<void> finish();
 
     const UserFolders& folders() const { return *m_folders; }

@@ -1,4 +1,5 @@
 #include "cli/command_table.h"
+#include "cli/commands/date_option.h"
 #include "core/api_exception.h"
 #include "core/csv.h"
 #include "reports/restaurant_report.h"
@@ -9,26 +10,6 @@
 namespace brovana::cli {
 
 namespace {
-
-// A "YYYY-MM-DD" option value; anything else is a usage error.
-std::optional<CalendarDate> dateOption(const Invocation& invocation, std::string_view name) {
-    const auto text = invocation.option(name);
-    if (!text)
-        return std::nullopt;
-    const auto digit = [&](size_t i) { return (*text)[i] >= '0' && (*text)[i] <= '9'; };
-    const bool shaped = text->size() == 10 && (*text)[4] == '-' && (*text)[7] == '-' && digit(0) &&
-                        digit(1) && digit(2) && digit(3) && digit(5) && digit(6) && digit(8) &&
-                        digit(9);
-    if (shaped) {
-        using namespace std::chrono;
-        const CalendarDate date{year{std::stoi(text->substr(0, 4))},
-                                month{static_cast<unsigned>(std::stoi(text->substr(5, 2)))},
-                                day{static_cast<unsigned>(std::stoi(text->substr(8, 2)))}};
-        if (date.ok())
-            return date;
-    }
-    throw UsageError("--" + std::string(name) + " must be a date written YYYY-MM-DD");
-}
 
 // The workspace collections: the file's object, or its "db" member when it is a whole
 // workspace envelope.

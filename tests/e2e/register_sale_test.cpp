@@ -1,3 +1,4 @@
+#include "core/money.h"
 #include "core/records.h"
 #include "model/native_page.h"
 #include "offline/local_database.h"
@@ -214,6 +215,17 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
               "Order " + orderId + " placed.");
     EXPECT_FALSE(find<QPushButton>("pos-split-bill")->isVisible())
         << "a paid order has no bill to split";
+    // "Print bill": with no printer set up, the bill goes to the print folder with the order's
+    // total.
+    click("pos-print-bill");
+    LocalDatabase& database = home->api().database();
+    ASSERT_TRUE(eventually([&] {
+        const auto job = QCoro::waitFor(database.printJob("BILL:" + orderId));
+        return job && job->printedAt;
+    }));
+    const auto bill = QCoro::waitFor(database.printJob("BILL:" + orderId));
+    EXPECT_NE(bill->body.find("TOTAL"), std::string::npos) << bill->body;
+    EXPECT_NE(bill->body.find(formatMoney("INR", total)), std::string::npos) << bill->body;
 
     EXPECT_EQ(serverOrderCount(), ordersBefore + 1);
     const Json online = serverWorkspace();

@@ -50,3 +50,38 @@ TEST(CliArguments, UsageErrorsExitWithStatusTwoAndAUsageLine) {
             << err.str();
     }
 }
+
+TEST(CliArguments, CommandsOfTwoWords) {
+    const Invocation add = parseArguments({"printer", "add", "--name", "Kitchen", "--connection",
+                                           "tcp://10.0.0.9", "--drawer", "--width", "58"},
+                                          commands());
+    EXPECT_EQ(add.command, "printer add");
+    EXPECT_EQ(add.option("drawer"), "");
+    EXPECT_EQ(add.option("width"), "58");
+    EXPECT_EQ(parseArguments({"printer", "remove", "--name", "Kitchen"}, commands()).command,
+              "printer remove");
+
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"printer"}, "Unknown command: printer"},
+        {{"printer", "jam"}, "Unexpected argument: jam"},
+        {{"printer", "add", "--name", "K"}, "Missing --connection"},
+        {{"printer", "add", "--name", "K", "--connection", "http://k"},
+         "A printer connection is tcp://HOST[:PORT], file:PATH or folder:PATH."},
+        {{"printer", "add", "--name", "K", "--connection", "tcp://k", "--jobs", "kitchen,bar"},
+         "Printer jobs are a list of kitchen, bill and report, such as kitchen,bill."},
+        {{"print", "--outlet", "o"}, "Give one of --order, --report or --flush"},
+        {{"print", "--flush", "--order", "1"}, "Give one of --order, --report or --flush"},
+        {{"print", "--order", "1", "--kind", "bill"}, "Missing --outlet"},
+        {{"print", "--outlet", "o", "--report", "end-of-day", "--date", "18-12-2026"},
+         "--date must be a date written YYYY-MM-DD"},
+        {{"kitchen-tickets", "--when", "sometimes"},
+         "--when must be offline-orders or every-order"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(QCoro::waitFor(runCli(arguments, out, err)), exit_codes::usage) << message;
+        EXPECT_NE(err.str().find("brovanactl: " + message + "\n"), std::string::npos) << err.str();
+        EXPECT_NE(err.str().find("usage: brovanactl"), std::string::npos) << err.str();
+    }
+}

@@ -109,7 +109,7 @@ void damageRecordsRoot(DamagedTerminal& t) {
     writeAll(t.databasePath(), bytes);
 }
 
-// Gives the database the outbox of the earlier version, which lacked the newest column.
+// Gives the database the outbox and print jobs of version 2, which lacked their newest columns.
 void useEarlierOutboxLayout(DamagedTerminal& t) {
     SqliteConnection connection(t.databasePath().toStdString());
     DbEncryption::applyKey(connection, t.secureStorage.entries.at(DbEncryption::keyEntry));
@@ -125,6 +125,12 @@ void useEarlierOutboxLayout(DamagedTerminal& t) {
                     columns + ") SELECT " + columns +
                     " FROM outbox; DROP TABLE outbox; ALTER TABLE earlier RENAME TO outbox; "
                     "CREATE INDEX outbox_status ON outbox (outlet_id, status, seq); "
+                    "CREATE TABLE earlier_jobs (id TEXT PRIMARY KEY, outlet_id TEXT NOT NULL, "
+                    "kind TEXT NOT NULL, order_id TEXT NOT NULL, body TEXT NOT NULL, "
+                    "created_at TEXT NOT NULL, printed_at TEXT); INSERT INTO earlier_jobs "
+                    "SELECT id, outlet_id, kind, order_id, body, created_at, printed_at FROM "
+                    "print_jobs; DROP TABLE print_jobs; "
+                    "ALTER TABLE earlier_jobs RENAME TO print_jobs; "
                     "DROP INDEX records_position; PRAGMA user_version = 2; COMMIT;");
 }
 
