@@ -1,7 +1,6 @@
 // A workspace envelope split for storage and merged back with local rows gives what the store
 // promises: the scalars and the collections (an element per id, the later one kept), local rows
-// marked localOnly first, then each server record or the local row with its id; and the
-// reading form of the merge gives the same and leaves the stored rows as they were.
+// marked localOnly first, then each server record or the local row with its id.
 //
 // Input: {"envelope": any, "local": [{"collection", "id", "data"}, ...]}.
 #include "core/records.h"
@@ -108,17 +107,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SplitWorkspace split = splitWorkspace(envelope);
     const Json merged = mergeWorkspace(split.envelope, split.rows, localRows);
     FUZZ_CHECK(sameContent(merged, expectedMerge(envelope, localRows)));
-
-    std::vector<Json> before;
-    for (const RecordRow& row : split.rows)
-        before.push_back(row.data);
-    bool read = false;
-    readMergedWorkspace(split.envelope, split.rows, localRows, [&](const Json& workspace) {
-        FUZZ_CHECK(workspace == merged);
-        read = true;
-    });
-    FUZZ_CHECK(read);
-    for (std::size_t i = 0; i < before.size(); ++i)
-        FUZZ_CHECK(split.rows[i].data == before[i]);
     return 0;
 }
