@@ -264,8 +264,12 @@ TEST_F(RegisterSale, CardSaleThenOfflineSaleSyncedAfterRestart) {
     EXPECT_EQ(find<QLabel>("pos-order-placed")->text().toStdString(),
               "Order " + localNumber + " placed.");
     EXPECT_EQ(home->api().sync().current().pending, 1);
-    // It is among the orders at once.
-    EXPECT_EQ(ordersWithId(home->workspace()->pageData(), localNumber).size(), 1u);
+    // It is among the outlet's orders at once: in the local copy, which the register's page data
+    // (no history) is not read again for.
+    const auto stored = QCoro::waitFor(
+        home->api().database().selectedWorkspace(outletId, {{}, {{"orders", localNumber}}}));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(ordersWithId((*stored)["db"], localNumber).size(), 1u);
     saveScreenshot(home.get(), QStringLiteral("e2e-register-offline-placed"));
     // Sent with payment due, its bill can be split: "Split bill" opens over the register.
     click("pos-split-bill");
