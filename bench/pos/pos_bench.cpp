@@ -210,12 +210,12 @@ bool reviewedOffline(benchmark::State& state, NativeRegister& pos) {
     return pos.quoteIsEstimate();
 }
 
-// Ten runs on each outlet size (BROVANA_BENCH_ORDERS), by the wall clock and all threads'
+// Forty runs on each outlet size (BROVANA_BENCH_ORDERS), by the wall clock and all threads'
 // processor time.
 void onBusyOutlet(benchmark::internal::Benchmark* benchmark) {
     bench::forEachOutletSize(benchmark);
     benchmark->Unit(benchmark::kMillisecond)
-        ->Iterations(10)
+        ->Iterations(40)
         ->UseRealTime()
         ->MeasureProcessCPUTime();
 }
