@@ -3,10 +3,9 @@
 #include "core/money.h"
 #include "core/records.h"
 #include "pricing/amounts.h"
+#include "pricing/kitchen_ticket.h"
 
 #include <QDateTime>
-#include <charconv>
-#include <cmath>
 #include <map>
 
 namespace brovana {
@@ -15,15 +14,6 @@ namespace {
 
 using escpos::Align;
 using pricing::member;
-
-// 2 for 2.0, 0.5 for 0.5.
-std::string quantityText(double qty) {
-    if (std::isfinite(qty) && qty == std::trunc(qty) && std::fabs(qty) < 1e15)
-        return std::to_string(static_cast<long long>(qty));
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, qty);
-    return std::string(buffer, ec == std::errc() ? end : buffer);
-}
 
 // A name given as text or as a record with a name.
 std::string nameOf(const Json& value) {

@@ -103,23 +103,14 @@ QCoro::Task<void> PrintQueue::add(PrintJob job) {
 }
 
 QCoro::Task<void> PrintQueue::flush() {
-    QPointer<PrintQueue> self(this);
-    const PrinterSettings configured = co_await settings();
-    const std::vector<PrintJob> jobs = co_await m_database.unprintedJobs();
-    if (!self)
-        co_return;
-    std::set<std::string> printers;
-    for (const PrintJob& job : jobs)
-        printers.insert(printerFor(job, configured));
-    std::vector<std::shared_ptr<Run>> runs;
-    for (const std::string& printer : printers)
-        runs.push_back(startRound(printer));
-    for (const std::shared_ptr<Run>& run : runs)
-        if (!run->done)
-            co_await qCoro(run.get(), &Run::finished);
+    co_await flushRounds(true);
 }
 
 QCoro::Task<void> PrintQueue::flushFolders() {
+    co_await flushRounds(false);
+}
+
+QCoro::Task<void> PrintQueue::flushRounds(bool waitForDevices) {
     QPointer<PrintQueue> self(this);
     const PrinterSettings configured = co_await settings();
     const std::vector<PrintJob> jobs = co_await m_database.unprintedJobs();
@@ -128,14 +119,14 @@ QCoro::Task<void> PrintQueue::flushFolders() {
     std::set<std::string> printers;
     for (const PrintJob& job : jobs)
         printers.insert(printerFor(job, configured));
-    std::vector<std::shared_ptr<Run>> folders;
+    std::vector<std::shared_ptr<Run>> awaited;
     for (const std::string& printer : printers) {
         std::shared_ptr<Run> run = startRound(printer);
         const PrinterSetup* setup = configured.find(printer);
-        if (!setup || setup->connection.kind == PrinterConnection::Kind::Folder)
-            folders.push_back(std::move(run));
+        if (waitForDevices || !setup || setup->connection.kind == PrinterConnection::Kind::Folder)
+            awaited.push_back(std::move(run));
     }
-    for (const std::shared_ptr<Run>& run : folders)
+    for (const std::shared_ptr<Run>& run : awaited)
         if (!run->done)
             co_await qCoro(run.get(), &Run::finished);
 }

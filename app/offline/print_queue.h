@@ -77,6 +77,10 @@ private:
     class Run;
     struct Lane;
 
+    // Starts the round of every printer with waiting jobs and waits for them all, or, without
+    // waitForDevices, for the folder printers only.
+    QCoro::Task<void> flushRounds(bool waitForDevices);
+
     // Starts the round of one printer unless it runs; it then looks once more when it ends.
     std::shared_ptr<Run> startRound(const std::string& printer);
     QCoro::Task<void> runRound(std::string printer, std::shared_ptr<Run> run);

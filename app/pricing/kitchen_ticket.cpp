@@ -8,9 +8,6 @@
 
 namespace brovana {
 
-namespace {
-
-// 2 for 2.0, 0.5 for 0.5: whole quantities without a decimal part, others in shortest form.
 std::string quantityText(double qty) {
     if (std::isfinite(qty) && qty == std::trunc(qty) && std::fabs(qty) < 1e15)
         return std::to_string(static_cast<long long>(qty));
@@ -18,8 +15,6 @@ std::string quantityText(double qty) {
     const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, qty);
     return std::string(buffer, ec == std::errc() ? end : buffer);
 }
-
-} // namespace
 
 std::string kitchenTicket(const Json& order, const std::string& outletName) {
     using pricing::member;
